@@ -13,6 +13,11 @@ inline constexpr int ImageQuitter = 6;
 inline constexpr int ImageMesurial = 9;
 inline constexpr int ImageSpectre = 16;
 inline constexpr int ImageAPropos = 18;
+// The spectrum files and pictures.
+inline constexpr int ImageEnregistrer = 2;
+inline constexpr int ImageOuvrir = 3;
+inline constexpr int ImageImage = 5;
+inline constexpr int ImageImprimer = 7;
 
 // The picture of an image index; an empty icon for an index without one.
 QIcon IconeAction(int image);
