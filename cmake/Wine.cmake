@@ -12,10 +12,17 @@ set(ZELOR_WINE_MISSING_COM 9)
 set(ZELOR_WINE_ENVIRONMENT
     WINEPREFIX=${ZELOR_WINEPREFIX} ZELOR_WINE_COM=${ZELOR_WINE_COM}
     ZELOR_WINE_HANGUP_COM=${ZELOR_WINE_HANGUP_COM} ZELOR_WINE_MISSING_COM=${ZELOR_WINE_MISSING_COM})
+if(ZELOR_WITH_QT)
+  # The Qt programs load Qt's DLLs and the compiler's runtime DLLs: the
+  # folders, colon-separated, become WINEPATH in scripts/wine-run.sh.
+  list(APPEND ZELOR_WINE_ENVIRONMENT
+       "ZELOR_WINE_DLLS=${ZELOR_QT_WINDOWS}/bin:/usr/lib/gcc/x86_64-w64-mingw32/12-posix:/usr/x86_64-w64-mingw32/lib")
+endif()
 
 add_test(NAME wine_setup
          COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-tests.sh setup ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR}
                  ${ZELOR_WINE_COM} ${ZELOR_WINE_HANGUP_COM})
 add_test(NAME wine_cleanup COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-tests.sh cleanup ${CMAKE_BINARY_DIR})
-set_tests_properties(wine_setup PROPERTIES FIXTURES_SETUP wine LABELS "serial;platform" TIMEOUT 900)
+set_tests_properties(wine_setup PROPERTIES FIXTURES_SETUP wine LABELS "serial;platform" TIMEOUT 900
+                     ENVIRONMENT "ZELOR_WINE_DISPLAY=$<BOOL:${ZELOR_WITH_QT}>")
 set_tests_properties(wine_cleanup PROPERTIES FIXTURES_CLEANUP wine LABELS "serial;platform" TIMEOUT 120)

@@ -1,7 +1,7 @@
 # Cross build for 64-bit Windows with Debian's mingw-w64 compilers, the
-# variant with POSIX threads (std::thread, std::mutex). The programs are
-# linked statically so that they need no DLL beside them, under Wine or on a
-# Windows machine.
+# variant with POSIX threads (std::thread, std::mutex). Without Qt the
+# programs are linked statically so that they need no DLL beside them, under
+# Wine or on a Windows machine.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -16,4 +16,14 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# The Qt programs instead use the compiler's runtime DLLs, as Qt's own DLLs
+# do: one C++ runtime in the process.
+set(ZELOR_QT_WINDOWS "$ENV{ZELOR_QT_WINDOWS}" CACHE PATH "Qt for Windows (scripts/build-qt-windows.sh)")
+if(ZELOR_QT_WINDOWS)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${ZELOR_QT_WINDOWS})
+  list(APPEND CMAKE_PREFIX_PATH ${ZELOR_QT_WINDOWS})
+  set(QT_HOST_PATH /usr CACHE PATH "")
+  set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake CACHE PATH "")
+else()
+  set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+endif()

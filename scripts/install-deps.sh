@@ -11,8 +11,11 @@ PACKAGES=(
   dbus libglib2.0-bin xvfb xauth locales clang
   fonts-dejavu-core desktop-file-utils
   poppler-utils
-  # The Windows cross build (preset mingw) and its tests under Wine.
-  g++-mingw-w64-x86-64-posix googletest wine64
+  # The Windows cross build (preset windows; Qt for Windows comes from
+  # scripts/build-qt-windows.sh) and its tests under Wine, on a virtual
+  # display with a window manager, driven as a user would.
+  g++-mingw-w64-x86-64-posix googletest wine64 qt6-base-dev-tools dpkg-dev
+  openbox xdotool x11-apps
 )
 # Node.js for the independent JCAMP-DX reader of the tests; a Node.js
 # already installed (with its own npm) is kept.

@@ -7,8 +7,10 @@
 # that hangs up after its first reply), maps COM and HANGUP_COM to them
 # through the Wine registry (HKLM\Software\Wine\Ports, read when Wine
 # starts: a dosdevices link alone would be rewritten), reads the values back
-# and keeps the Wine server running for all tests. Clean-up ends the
-# simulators and the Wine server.
+# and keeps the Wine server running for all tests. With ZELOR_WINE_DISPLAY=1
+# (the build with windows) it also starts a virtual X display with a window
+# manager for Wine. Clean-up ends the simulators, the display and the Wine
+# server.
 set -Eeuo pipefail
 
 action=$1
@@ -25,6 +27,40 @@ wineserver=$(command -v wineserver64 || command -v wineserver || echo /usr/lib/w
 readonly SimulatorStartTenths=300
 # A simulator left behind by a killed run ends by itself after this.
 readonly SimulatorIdleSeconds=1200
+
+# Longest wait for the virtual X server, in tenths of a second.
+readonly DisplayStartTenths=100
+
+# Wine's windows (DDE, the program's own, its dialogs) need an X display: a
+# virtual one of this set-up, with a window manager so that activation and
+# focus behave as on a desktop. Its number is kept for scripts/wine-run.sh.
+start_display() {
+  local n=90
+  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp </dev/null >>"$state/xvfb.log" 2>&1 &
+  echo $! >"$state/display-xvfb.pid"
+  for ((i = 0; i < DisplayStartTenths; i++)); do
+    [ -e "/tmp/.X11-unix/X$n" ] && break
+    sleep 0.1
+  done
+  if [ ! -e "/tmp/.X11-unix/X$n" ]; then
+    echo "no X display for Wine: Xvfb :$n did not start (see $state/xvfb.log)" >&2
+    exit 1
+  fi
+  echo ":$n" >"$state/display"
+  DISPLAY=":$n" openbox </dev/null >>"$state/openbox.log" 2>&1 &
+  echo $! >"$state/display-openbox.pid"
+  echo "display :$n"
+}
+
+stop_display() {
+  for pidfile in "$state"/display-*.pid; do
+    [ -e "$pidfile" ] || continue
+    kill "$(cat "$pidfile")" 2>/dev/null || true
+    rm -f "$pidfile"
+  done
+  rm -f "$state/display"
+}
 
 stop_simulators() {
   for pidfile in "$state"/sim-*.pid; do
@@ -63,6 +99,7 @@ case $action in
     hangup=$5
     mkdir -p "$state"
     stop_simulators
+    stop_display
     "$wineserver" -k </dev/null >/dev/null 2>&1 || true
     simulator=$source_dir/build/default/tools/zelor-sim/zelor-sim
     if [ ! -x "$simulator" ]; then
@@ -70,6 +107,12 @@ case $action in
       (cd "$source_dir" && cmake --preset default >/dev/null && cmake --build --preset default --target zelor-sim)
     fi
     start=$(date +%s)
+    if [ "${ZELOR_WINE_DISPLAY:-0}" = 1 ]; then
+      command -v Xvfb >/dev/null || { echo "no X display for Wine: Xvfb is not installed" >&2; exit 1; }
+      start_display
+      export DISPLAY
+      DISPLAY=$(cat "$state/display")
+    fi
     # The Wine server and the services it starts outlive this script: none of
     # them may hold the test runner's output open.
     quiet() { "$@" </dev/null >>"$state/wine.log" 2>&1; }
@@ -97,6 +140,7 @@ case $action in
     ;;
   cleanup)
     stop_simulators
+    stop_display
     "$wineserver" -k 2>/dev/null || true
     ;;
   *)

@@ -2,6 +2,12 @@
 zelor_add_gtest(export_format_test LABEL export
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/Format_test.cpp LIBS zelor_export)
 
+# The command server and the companion link below run over the D-Bus layer;
+# the Windows build has its own tests of them (platform/tests).
+if(WIN32)
+  return()
+endif()
+
 zelor_add_gtest(export_serveur_test LABEL export
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/Serveur_test.cpp ${CMAKE_CURRENT_LIST_DIR}/Fuzz_test.cpp
   LIBS zelor_export ENVIRONMENT ZELOR_REGISTRY_FILE=/nonexistent/registre.ini)

@@ -1,5 +1,5 @@
 # Needs Qt.
-if(NOT ZELOR_WITH_QT)
+if(WIN32 OR NOT ZELOR_WITH_QT)
   return()
 endif()
 # DDE layer over D-Bus and the small process layers the companion link uses.

@@ -1,5 +1,5 @@
 # The holder of a locked serial device, from the kernel's lock table. Needs Qt.
-if(NOT ZELOR_WITH_QT)
+if(WIN32 OR NOT ZELOR_WITH_QT)
   return()
 endif()
 zelor_add_gtest(platform_detenteur_port_test LABEL platform

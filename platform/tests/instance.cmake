@@ -1,5 +1,5 @@
 # Needs Qt.
-if(NOT ZELOR_WITH_QT)
+if(WIN32 OR NOT ZELOR_WITH_QT)
   return()
 endif()
 zelor_add_gtest(platform_singleinstance_test LABEL platform
