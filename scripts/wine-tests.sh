@@ -101,7 +101,8 @@ case $action in
     stop_simulators
     stop_display
     "$wineserver" -k </dev/null >/dev/null 2>&1 || true
-    simulator=$source_dir/build/default/tools/zelor-sim/zelor-sim
+    # ZELOR_SIMULATOR: a simulator built elsewhere than the default Linux build.
+    simulator=${ZELOR_SIMULATOR:-$source_dir/build/default/tools/zelor-sim/zelor-sim}
     if [ ! -x "$simulator" ]; then
       # The simulator runs natively; it comes from the Linux build.
       (cd "$source_dir" && cmake --preset default >/dev/null && cmake --build --preset default --target zelor-sim)
