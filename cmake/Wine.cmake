@@ -9,6 +9,9 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh)
 set(ZELOR_WINE_COM 5)
 set(ZELOR_WINE_HANGUP_COM 6)
 set(ZELOR_WINE_MISSING_COM 9)
+# The end-to-end runs of the program and of zelor-scan (build with Qt).
+set(ZELOR_WINE_E2E_COM 7)
+set(ZELOR_WINE_SCAN_COM 8)
 set(ZELOR_WINE_ENVIRONMENT
     WINEPREFIX=${ZELOR_WINEPREFIX} ZELOR_WINE_COM=${ZELOR_WINE_COM}
     ZELOR_WINE_HANGUP_COM=${ZELOR_WINE_HANGUP_COM} ZELOR_WINE_MISSING_COM=${ZELOR_WINE_MISSING_COM})
@@ -24,5 +27,5 @@ add_test(NAME wine_setup
                  ${ZELOR_WINE_COM} ${ZELOR_WINE_HANGUP_COM})
 add_test(NAME wine_cleanup COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-tests.sh cleanup ${CMAKE_BINARY_DIR})
 set_tests_properties(wine_setup PROPERTIES FIXTURES_SETUP wine LABELS "serial;platform" TIMEOUT 900
-                     ENVIRONMENT "ZELOR_WINE_DISPLAY=$<BOOL:${ZELOR_WITH_QT}>")
+                     ENVIRONMENT "ZELOR_WINE_DISPLAY=$<BOOL:${ZELOR_WITH_QT}>;ZELOR_WINE_E2E_COMS=$<$<BOOL:${ZELOR_WITH_QT}>:${ZELOR_WINE_E2E_COM} ${ZELOR_WINE_SCAN_COM}>")
 set_tests_properties(wine_cleanup PROPERTIES FIXTURES_CLEANUP wine LABELS "serial;platform" TIMEOUT 120)

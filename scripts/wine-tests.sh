@@ -9,7 +9,8 @@
 # starts: a dosdevices link alone would be rewritten), reads the values back
 # and keeps the Wine server running for all tests. With ZELOR_WINE_DISPLAY=1
 # (the build with windows) it also starts a virtual X display with a window
-# manager for Wine. Clean-up ends the simulators, the display and the Wine
+# manager for Wine, and two more simulators for the end-to-end runs
+# (ZELOR_WINE_E2E_COMS="<program's COM> <zelor-scan's COM>"). Clean-up ends the simulators, the display and the Wine
 # server.
 set -Eeuo pipefail
 
@@ -130,6 +131,16 @@ case $action in
     start_simulator hangup --disconnect-after 1
     map_port "$com" "$(cat "$state/answering.dev")"
     map_port "$hangup" "$(cat "$state/hangup.dev")"
+    if [ -n "${ZELOR_WINE_E2E_COMS:-}" ]; then
+      # For the end-to-end runs of the program and of zelor-scan: readings
+      # without noise, so that they equal the Linux build's for the same
+      # scan; the blank cuvette in at start (SIGUSR1 toggles it).
+      read -r e2e scan <<<"$ZELOR_WINE_E2E_COMS"
+      start_simulator e2e --noise 0 --cuvette blank
+      start_simulator scan --noise 0 --cuvette blank
+      map_port "$e2e" "$(cat "$state/e2e.dev")"
+      map_port "$scan" "$(cat "$state/scan.dev")"
+    fi
     # Wine reads the ports when its server starts: start it anew, and keep it
     # for the tests that follow.
     quiet "$wineserver" -k || true
