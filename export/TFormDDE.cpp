@@ -112,7 +112,12 @@ bool TFormDDE::OuvreConversation(const QString& service) {
   if (!ClientDDE.Connecte(service, topic, delais.connexionMs)) {
     const QString ligne =
         ServiceApplication.isEmpty() ? service + QLatin1Char(' ') + topic : ServiceApplication;
-    if (!LanceCommande(ligne) || !ClientDDE.Connecte(service, topic, delais.connexionMs)) return false;
+    // A start made only to get an answer: minimised, the foreground left
+    // to the user.
+    if (!LanceCommande(ligne, AffichageLancement::MinimiseSansActiver) ||
+        !ClientDDE.Connecte(service, topic, delais.connexionMs)) {
+      return false;
+    }
   }
   // Mesurial's item is asked for out of courtesy; nothing reads its text and
   // a refusal changes nothing.

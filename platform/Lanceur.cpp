@@ -40,7 +40,7 @@ CommandeResolue ResoudCommande(const QString& ligne) {
   return trouve.isEmpty() ? CommandeResolue{} : CommandeResolue{trouve, parties};
 }
 
-bool LanceCommande(const QString& ligne) {
+bool LanceCommande(const QString& ligne, AffichageLancement) {
   const CommandeResolue c = ResoudCommande(ligne);
   if (c.programme.isEmpty()) return false;
   return QProcess::startDetached(c.programme, c.arguments);
