@@ -3,6 +3,12 @@
 // file is ever left behind by a crash. ZELOR_MARKER_NAMESPACE, when set, is
 // mixed into the derived name, so that independent test runs do not see each
 // other's markers.
+//
+// On Windows (platform/win32/Win32NamedMarker.cpp) the marker is a named
+// semaphore (initial count 0, maximum 1), the object other programs of that
+// system look for; the system removes the name with its last holder. With
+// ZELOR_MARKER_NAMESPACE set its name is the marker name, "-" and the
+// namespace.
 #pragma once
 
 #include <QString>
@@ -19,12 +25,21 @@ class NamedMarker {
   // Looks for the marker `nom` and creates it when absent. Once created, it is
   // held until this object is destroyed or the process ends.
   Etat CreateOrOpen(const QString& nom);
-  bool Detenu() const { return fd_ >= 0; }
   void Libere();
 
+#ifdef _WIN32
+  bool Detenu() const { return semaphore_ != nullptr; }
+  // The name of the semaphore.
+  static QString NomSemaphore(const QString& nom);
+
+ private:
+  void* semaphore_ = nullptr;  // HANDLE
+#else
+  bool Detenu() const { return fd_ >= 0; }
   // The name in the abstract namespace (without its leading NUL byte).
   static QByteArray NomAbstrait(const QString& nom);
 
  private:
   int fd_ = -1;
+#endif
 };

@@ -3,10 +3,15 @@
 // ${XDG_CONFIG_HOME:-~/.config}/zelor/registre.ini, or the file named by
 // ZELOR_REGISTRY_FILE. A key path such as "Software\Mesurial\Mesurial" and a
 // value name such as "Path" address one string.
+//
+// On Windows (platform/win32/Win32Registre.cpp) the values are the real ones
+// of HKEY_CURRENT_USER.
 #pragma once
 
 #include <QString>
 
+// The stand-in's file; on Windows, where there is none, "HKEY_CURRENT_USER"
+// (what messages then name).
 QString FichierRegistre();
 
 // The string value, or "" when the key, the value or the file is missing, or
