@@ -36,11 +36,13 @@ SingleInstance::SingleInstance(const QString& marqueur, QObject* parent,
   connect(&serveur_, &QLocalServer::newConnection, this, &SingleInstance::NouvelleConnexion);
 }
 
+SingleInstance::~SingleInstance() = default;
+
 QString SingleInstance::NomSocket(const QString& marqueur) {
   return marqueur + u'-' + QString::number(geteuid());
 }
 
-SingleInstance::Resultat SingleInstance::Verifie() {
+SingleInstance::Resultat SingleInstance::Verifie(const QString&) {
   // Two tries: a copy that ends between our listen and our connect leaves
   // the name free again.
   for (int essai = 0; essai < 2; ++essai) {

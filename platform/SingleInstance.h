@@ -5,15 +5,23 @@
 // it when its process ends, even after a crash, so no stale marker can keep
 // the program from starting. Its name carries the user id, so two users of
 // one machine each run their own copy.
+//
+// On Windows (platform/win32/Win32SingleInstance.cpp) the marker is a named
+// semaphore, likewise gone with its last holder, and the request is a
+// restore command posted to the running copy's hidden application window:
+// a top-level window of a class named after the marker, titled with the
+// application title.
 #pragma once
 
-#include <QLocalServer>
 #include <QObject>
 #include <QString>
 
 #include <chrono>
 
+#ifndef _WIN32
+#include <QLocalServer>
 class QLocalSocket;
+#endif
 
 class SingleInstance : public QObject {
   Q_OBJECT
@@ -31,18 +39,37 @@ class SingleInstance : public QObject {
 
   explicit SingleInstance(const QString& marqueur, QObject* parent = nullptr,
                           std::chrono::milliseconds delaiReponse = DelaiReponse);
+  ~SingleInstance() override;
 
   // Takes the marker, or asks the copy that holds it to restore its window.
-  Resultat Verifie();
+  // `titre` is the application title, by which a copy's application window
+  // is known where the request goes through windows (Windows); elsewhere it
+  // is not needed.
+  Resultat Verifie(const QString& titre = {});
 
+#ifdef _WIN32
+  // The class of the application window: one name for every copy that
+  // shares the marker.
+  static QString NomClasseFenetre(const QString& marqueur);
+#else
   // The socket name: the marker and the user id.
   static QString NomSocket(const QString& marqueur);
+#endif
 
  signals:
   // A later copy asked this one to restore its main window.
   void RestaurationDemandee();
+  // The application window was told to minimise the program (Windows).
+  void MinimisationDemandee();
 
  private:
+#ifdef _WIN32
+  void CreeFenetreApplication(const QString& titre);
+
+  QString marqueur_;
+  void* semaphore_ = nullptr;  // HANDLE, held until destruction
+  void* fenetre_ = nullptr;    // HWND of the application window
+#else
   Resultat DemandeRestauration();
   void NouvelleConnexion();
   void LitDemande(QLocalSocket* client);
@@ -50,4 +77,5 @@ class SingleInstance : public QObject {
   QString nom_;
   std::chrono::milliseconds delaiReponse_;
   QLocalServer serveur_;  // a child, so it follows moveToThread
+#endif
 };
