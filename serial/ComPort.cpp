@@ -10,8 +10,10 @@
 
 #include <QTimer>
 
+#ifndef _WIN32
 #include <pwd.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -34,10 +36,18 @@ uint32_t OpenOptions(bool dtr, bool rts, THWFlowOptions hwFlow) {
   return options;
 }
 
+#ifdef _WIN32
+// There a port is refused only because another program holds it, never for
+// the account's rights: the refusal below is not met and names nobody.
+std::string UserName() {
+  return {};
+}
+#else
 std::string UserName() {
   const passwd* entry = ::getpwuid(::geteuid());
   return entry != nullptr ? entry->pw_name : std::string();
 }
+#endif
 
 // The open refused to this user: the message says which file, which group and
 // how to get in.
