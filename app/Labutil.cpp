@@ -9,6 +9,10 @@
 #include <locale>
 #include <string>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 char separateurUtilisateur = '.';
@@ -65,6 +69,18 @@ char SeparateurUtilisateur() { return separateurUtilisateur; }
 
 void FixeSeparateurUtilisateur(char separateur) { separateurUtilisateur = separateur; }
 
+#ifdef _WIN32
+// The user's regional settings; a separator that is not one character of the
+// ANSI code page (the export's text) leaves ".".
+void InitialiseSeparateurs() {
+  wchar_t separateur[8] = {};
+  if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separateur, 8) == 0) return;
+  char octets[8] = {};
+  BOOL perdu = FALSE;
+  const int n = WideCharToMultiByte(CP_ACP, 0, separateur, -1, octets, sizeof octets, nullptr, &perdu);
+  if (n == 2 && !perdu && octets[0] != '.') separateurUtilisateur = octets[0];
+}
+#else
 void InitialiseSeparateurs() {
   // Ask the C library for the user's numeric conventions without changing
   // the process locale, so no other conversion is affected.
@@ -76,6 +92,7 @@ void InitialiseSeparateurs() {
     // An unknown locale name in the environment: keep ".".
   }
 }
+#endif
 
 double TexteVersReel(std::string_view texte) {
   std::string t(texte);

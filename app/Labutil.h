@@ -20,7 +20,8 @@ inline constexpr char SeparateurConversion = '.';
 char SeparateurUtilisateur();
 
 // Start-up set-up: reads the user's decimal separator from the system locale
-// (LC_NUMERIC, then LC_ALL / LANG) and keeps it when it is not ".".
+// (LC_NUMERIC, then LC_ALL / LANG; on Windows the regional settings) and
+// keeps it when it is not ".".
 void InitialiseSeparateurs();
 
 // For tests and for platforms where the locale is read elsewhere.

@@ -5,7 +5,24 @@
 #include <clocale>
 #include <cstdlib>
 
+#ifdef _WIN32
+#include <QCoreApplication>
+#include <QProcess>
+
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <utility>
+#endif
+
 namespace {
+
+#ifdef _WIN32
+// Generous: Wine starts a process slowly on a loaded machine.
+constexpr auto DelaiEnfant = std::chrono::seconds(60);
+#endif
 
 struct Conversion {
   const char* texte;
@@ -45,6 +62,50 @@ TEST(TexteVersReel, IgnoreLaLocaleDuProcessus) {
   std::setlocale(LC_NUMERIC, "C");
 }
 
+#ifdef _WIN32
+// A fresh process, as the program starts: what it takes for the user's
+// separator, on its standard output.
+TEST(SeparateurUtilisateurEnfant, Affiche) {
+  if (qEnvironmentVariableIsEmpty("ZELOR_SEPARATEUR_ENFANT")) GTEST_SKIP() << "run by the test below";
+  InitialiseSeparateurs();
+  std::printf("separateur=%c\n", SeparateurUtilisateur());
+}
+
+std::wstring LitSeparateur() {
+  wchar_t texte[8] = {};
+  return GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, texte, 8) ? texte : L".";
+}
+
+void EcritSeparateur(const std::wstring& separateur) {
+  const auto octets = static_cast<DWORD>((separateur.size() + 1) * sizeof(wchar_t));
+  ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\International", L"sDecimal", REG_SZ,
+                            separateur.c_str(), octets),
+            ERROR_SUCCESS);
+}
+
+QByteArray SeparateurDUnNouveauProcessus() {
+  QProcess enfant;
+  auto env = QProcessEnvironment::systemEnvironment();
+  env.insert("ZELOR_SEPARATEUR_ENFANT", "1");
+  enfant.setProcessEnvironment(env);
+  enfant.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SeparateurUtilisateurEnfant.*"});
+  if (!enfant.waitForFinished(int(std::chrono::milliseconds(DelaiEnfant).count()))) return "sans fin";
+  const QByteArray sortie = enfant.readAllStandardOutput();
+  const auto debut = sortie.indexOf("separateur=");
+  return debut < 0 ? sortie : sortie.mid(debut + 11, 1);
+}
+
+// The separator set in the regional settings, as `reg add "HKCU\Control
+// Panel\International" /v sDecimal` sets it, is the one a new process takes.
+TEST(SeparateurUtilisateur, PrisDesReglagesRegionaux) {
+  const std::wstring avant = LitSeparateur();
+  for (const auto& [reglage, attendu] : {std::pair{L",", ","}, std::pair{L".", "."}, std::pair{L";", ";"}}) {
+    EcritSeparateur(reglage);
+    EXPECT_EQ(SeparateurDUnNouveauProcessus(), QByteArray(attendu));
+  }
+  EcritSeparateur(avant);
+}
+#else
 TEST(SeparateurUtilisateur, PrisDeLaLocaleDeLUtilisateur) {
   FixeSeparateurUtilisateur('.');
   ::setenv("LC_ALL", "fr_FR.UTF-8", 1);
@@ -65,5 +126,7 @@ TEST(SeparateurUtilisateur, ResteLePointSousUneLocaleAPoint) {
   ::unsetenv("LC_ALL");
   EXPECT_EQ(SeparateurUtilisateur(), '.');
 }
+
+#endif
 
 }  // namespace
