@@ -17,9 +17,11 @@
 //     other execute is recorded all the same and answered DDE_FNOTPROCESSED.
 //     Ends after S seconds without any DDE transaction (default 60), or as soon
 //     as the file D\quitte exists.
-//     --rappel: each request for "ServeurItem" first sends COMMANDE to SERVICE,
-//     topic "ServeurDDE", waits for its answer and writes it to rappel.txt,
-//     and only then answers the request.
+//     --rappel: connects to SERVICE, topic "ServeurDDE", as it starts (that
+//     server must be up by then); then each request for "ServeurItem" first
+//     sends COMMANDE on that conversation, waits for its answer, writes it to
+//     rappel.txt, and only then answers the request. So a command reaches
+//     the requesting program while it waits for the request's answer.
 //
 //   mesurial-standin-win --envoie SERVICE COMMANDE [--sujet T] [--delai MS]
 //     Connects to SERVICE, topic T (default "ServeurDDE"), sends COMMANDE as
@@ -74,6 +76,7 @@ struct Serveur {
   int executes = 0;
   // --rappel
   DWORD instanceRappel = 0;
+  HCONV conversationRappel = nullptr;
   std::string serviceRappel;
   std::string commandeRappel;
 };
@@ -139,38 +142,32 @@ struct Reponse {
   int sortie;
 };
 
-Reponse Envoie(DWORD instance, const std::string& service, const std::string& sujet, std::string commande,
-               DWORD delaiMs) {
+HCONV Connecte(DWORD instance, const std::string& service, const std::string& sujet) {
   HSZ hService = DdeCreateStringHandleA(instance, service.c_str(), CP_WINANSI);
   HSZ hSujet = DdeCreateStringHandleA(instance, sujet.c_str(), CP_WINANSI);
   CONVCONTEXT contexte{};
   contexte.cb = sizeof contexte;
   contexte.iCodePage = CP_WINANSI;
   HCONV conversation = DdeConnect(instance, hService, hSujet, &contexte);
-  Reponse r{"NON CONNECTE", kSortieNonConnecte};
-  if (conversation != nullptr) {
-    commande.push_back('\0');
-    DWORD resultat = 0;
-    const HDDEDATA ok =
-        DdeClientTransaction(reinterpret_cast<LPBYTE>(commande.data()), static_cast<DWORD>(commande.size()),
-                             conversation, nullptr, CF_TEXT, XTYP_EXECUTE, delaiMs, &resultat);
-    const UINT erreur = ok ? DMLERR_NO_ERROR : DdeGetLastError(instance);
-    if (ok) {
-      r = {"FACK", kSortieFack};
-    } else if (erreur == DMLERR_NOTPROCESSED) {
-      r = {"NACK", kSortieNack};
-    } else if (erreur == DMLERR_EXECACKTIMEOUT) {
-      r = {"TIMEOUT", kSortieErreur};
-    } else {
-      char texte[32];
-      std::snprintf(texte, sizeof texte, "ERREUR 0x%04X", erreur);
-      r = {texte, kSortieErreur};
-    }
-    DdeDisconnect(conversation);
-  }
   if (hService) DdeFreeStringHandle(instance, hService);
   if (hSujet) DdeFreeStringHandle(instance, hSujet);
-  return r;
+  return conversation;
+}
+
+Reponse Execute(DWORD instance, HCONV conversation, std::string commande, DWORD delaiMs) {
+  if (conversation == nullptr) return {"NON CONNECTE", kSortieNonConnecte};
+  commande.push_back('\0');
+  DWORD resultat = 0;
+  const HDDEDATA ok =
+      DdeClientTransaction(reinterpret_cast<LPBYTE>(commande.data()), static_cast<DWORD>(commande.size()),
+                           conversation, nullptr, CF_TEXT, XTYP_EXECUTE, delaiMs, &resultat);
+  const UINT erreur = ok ? DMLERR_NO_ERROR : DdeGetLastError(instance);
+  if (ok) return {"FACK", kSortieFack};
+  if (erreur == DMLERR_NOTPROCESSED) return {"NACK", kSortieNack};
+  if (erreur == DMLERR_EXECACKTIMEOUT) return {"TIMEOUT", kSortieErreur};
+  char texte[32];
+  std::snprintf(texte, sizeof texte, "ERREUR 0x%04X", erreur);
+  return {texte, kSortieErreur};
 }
 
 HDDEDATA Execute(HDDEDATA donnees) {
@@ -186,7 +183,7 @@ HDDEDATA ValeurItem(UINT format, HSZ item) {
   if (!MemeNom(item, serveur.item) || format != CF_TEXT) return nullptr;
   if (serveur.instanceRappel != 0) {
     const Reponse r =
-        Envoie(serveur.instanceRappel, serveur.serviceRappel, kTopic, serveur.commandeRappel, kDelaiRappelMs);
+        Execute(serveur.instanceRappel, serveur.conversationRappel, serveur.commandeRappel, kDelaiRappelMs);
     Ecrit(Chemin("rappel.txt"), r.texte + '\n', true);
   }
   return DdeCreateDataHandle(serveur.instance, reinterpret_cast<LPBYTE>(const_cast<char*>(kValeurItem)),
@@ -269,7 +266,9 @@ int ModeEnvoi(int argc, char** argv) {
     std::puts("ERREUR DdeInitialize");
     return kSortieErreur;
   }
-  const Reponse r = Envoie(instance, service, sujet, commande, delai);
+  HCONV conversation = Connecte(instance, service, sujet);
+  const Reponse r = Execute(instance, conversation, commande, delai);
+  if (conversation != nullptr) DdeDisconnect(conversation);
   std::puts(r.texte.c_str());
   std::fflush(stdout);
   DdeUninitialize(instance);
@@ -298,10 +297,13 @@ int ModeServeur(int argc, char** argv) {
     return kSortieErreur;
   }
   // The call back to a server goes out on an instance of its own, so that
-  // it may wait synchronously inside the request it answers.
+  // it may wait synchronously inside the request it answers. Its
+  // conversation is opened now: a program waiting for its request's answer
+  // may not take a new conversation before the wait is over, but takes
+  // a command on an open one.
   if (!serveur.serviceRappel.empty() &&
-      DdeInitializeA(&serveur.instanceRappel, RappelClient, APPCMD_CLIENTONLY, 0) != DMLERR_NO_ERROR) {
-    serveur.instanceRappel = 0;
+      DdeInitializeA(&serveur.instanceRappel, RappelClient, APPCMD_CLIENTONLY, 0) == DMLERR_NO_ERROR) {
+    serveur.conversationRappel = Connecte(serveur.instanceRappel, serveur.serviceRappel, kTopic);
   }
   serveur.service = DdeCreateStringHandleA(serveur.instance, kService, CP_WINANSI);
   serveur.topic = DdeCreateStringHandleA(serveur.instance, kTopic, CP_WINANSI);
@@ -326,6 +328,7 @@ int ModeServeur(int argc, char** argv) {
   }
   DdeNameService(serveur.instance, serveur.service, nullptr, DNS_UNREGISTER);
   DdeUninitialize(serveur.instance);
+  if (serveur.conversationRappel != nullptr) DdeDisconnect(serveur.conversationRappel);
   if (serveur.instanceRappel != 0) DdeUninitialize(serveur.instanceRappel);
   if (marqueur) CloseHandle(marqueur);
   return 0;
