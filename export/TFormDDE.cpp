@@ -12,6 +12,7 @@
 #include "export/TexteAnsi.h"
 #include "graph/TexteMesurial.h"
 #include "platform/Lanceur.h"
+#include "platform/PressePapiers.h"
 #include "platform/Registre.h"
 #include "platform/SaisieRetenue.h"
 
@@ -86,12 +87,18 @@ void TFormDDE::EnvoieMacro(const QByteArray& commande) {
     return;
   }
   // Start step: a marker already there means Mesurial runs. Ours, once
-  // created, stays until we exit, so later exports start nothing here. The
-  // marker dies with the run that created it while the Mesurial that run
+  // created, stays until we exit, so later exports start nothing here.
+#ifdef _WIN32
+  // Mesurial holds the marker itself.
+  const bool present = marqueur_.Detenu() ||
+                       marqueur_.CreateOrOpen(kMarqueurMesurial) == NamedMarker::Etat::DejaPresent;
+#else
+  // The marker dies with the run that created it while the Mesurial that run
   // started goes on: Mesurial's service on the bus counts as present too.
   const bool present = marqueur_.Detenu() ||
                        marqueur_.CreateOrOpen(kMarqueurMesurial) == NamedMarker::Etat::DejaPresent ||
                        ClientDDE.ServiceEnLigne(QStringLiteral("Mesurial"), delais.connexionMs);
+#endif
   if (!present && LanceCommande(ServiceApplication)) Attends(delais.demarrageMs);
 
   if (!OuvreConversation(QStringLiteral("MESURIAL"))) {
@@ -142,6 +149,14 @@ void TFormDDE::Attends(int ms) {
 }
 
 bool TFormDDE::EnvoieDonnees(const SpectreExport& spectre, bool nouvellePage) {
+#ifdef _WIN32
+  const QByteArray texte = TexteExport(spectre);
+  // The λ the font would draw for a reader of Unicode text, as below.
+  if (!PlaceTexteAnsi(texte, VersUnicode(texte.toStdString()))) {
+    Erreur(QString::fromUtf8(kPressePapiers));
+    return false;
+  }
+#else
   auto* presse =
       qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
   if (presse == nullptr) {
@@ -155,6 +170,7 @@ bool TFormDDE::EnvoieDonnees(const SpectreExport& spectre, bool nouvellePage) {
   // not an invisible control character.
   donnees->setText(VersUnicode(texte.toStdString()));
   presse->setMimeData(donnees);
+#endif
   EnvoieMacro(nouvellePage ? QByteArray("CLIP|ADD") : QByteArray("CLIP|LOAD"));
   return true;
 }
