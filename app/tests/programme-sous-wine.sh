@@ -34,9 +34,15 @@ arrete() {
   set +e
   for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null; done
   "$lance_wine" reg delete 'HKCU\Software\Mesurial' /f >/dev/null 2>&1
+  "$lance_wine" reg add 'HKCU\Control Panel\International' /v sDecimal /t REG_SZ /d . /f >/dev/null 2>&1
+  [ -z "${recu:-}" ] || touch "$recu/quitte"  # the stand-in ends
 }
 trap arrete EXIT
 echo "dossier de travail : $travail"
+
+# A French user on both sides: the decimal comma of the regional settings
+# goes into the exported numbers.
+"$lance_wine" reg add 'HKCU\Control Panel\International' /v sDecimal /t REG_SZ /d , /f >/dev/null
 
 # The Linux reference: the same baseline and scan by the Linux build's
 # zelor-scan against a simulator of the same model (readings without noise).
@@ -59,7 +65,7 @@ reference_linux() {
     echoue "ligne de base Linux"
   kill -USR1 "$sim"
   sleep 0.5
-  "$linux_scan" --ini "$dossier/zelor.INI" --port COM3 -q spectre --from 350 --to 750 \
+  LC_ALL=fr_FR.UTF-8 "$linux_scan" --ini "$dossier/zelor.INI" --port COM3 -q spectre --from 350 --to 750 \
     --comment "$Commentaire" -o "$dossier/export.txt" || echoue "spectre Linux"
   kill "$sim"
   unset ZELOR_COMPORTS_FILE XDG_CONFIG_HOME
@@ -75,9 +81,9 @@ printf '[Spectro]\r\nCom=%s\r\n' "$com" >"$programme/zelor.INI"
 mesurial="$travail/Mesurial Essai"
 mkdir -p "$mesurial"
 cp "$standin_exe" "$mesurial/mesurial.exe"
-export ZELOR_STANDIN_DOSSIER
-ZELOR_STANDIN_DOSSIER=$(chemin_windows "$travail/recu")
-mkdir -p "$travail/recu"
+# Started by the program, the stand-in writes what it receives into its
+# current folder, which is the program's.
+recu=$programme
 "$lance_wine" reg add 'HKCU\Software\Mesurial\Mesurial' /v Path /t REG_SZ \
   /d "$(chemin_windows "$mesurial/mesurial.exe")" /f >/dev/null
 export ZELOR_TEMOIN_INSTANCE=1
@@ -116,21 +122,22 @@ exporte() {  # number of the export, command expected
   attends "$AttenteDialogue" fenetre_ouverte "Renseignements sur la page courante" || echoue "pas de choix de page"
   sleep 0.3
   xdotool key Return
-  attends "$AttenteMesurial" test -s "$travail/recu/export-$1.txt" || echoue "export $1 non reçu par Mesurial"
+  attends "$AttenteMesurial" test -s "$recu/export-$1.txt" || echoue "export $1 non reçu par Mesurial"
   sleep 0.5
-  grep -qx "$2" "$travail/recu/commandes.txt" || echoue "« $2 » non reçu (reçu : $(cat "$travail/recu/commandes.txt"))"
+  grep -qx "$2" "$recu/commandes.txt" || echoue "« $2 » non reçu (reçu : $(cat "$recu/commandes.txt"))"
 }
 exporte 1 "CLIP|LOAD"
 exporte 2 "CLIP|ADD"
-[ "$(wc -l <"$travail/recu/commandes.txt")" -eq 2 ] || echoue "commandes reçues : $(cat "$travail/recu/commandes.txt")"
+[ "$(wc -l <"$recu/commandes.txt")" -eq 2 ] || echoue "commandes reçues : $(cat "$recu/commandes.txt")"
 
 # The clipboard's bytes against the Linux export, but the first two lines.
-tail -n +3 "$travail/recu/export-1.txt" >"$travail/windows-sans-entete.txt"
+tail -n +3 "$recu/export-1.txt" >"$travail/windows-sans-entete.txt"
 tail -n +3 "$travail/linux/export.txt" >"$travail/linux-sans-entete.txt"
+grep -q ',' "$travail/windows-sans-entete.txt" || echoue "pas de virgule décimale dans l'export"
 cmp "$travail/windows-sans-entete.txt" "$travail/linux-sans-entete.txt" ||
   echoue "le texte exporté diffère de celui de Linux (diff $travail/windows-sans-entete.txt $travail/linux-sans-entete.txt)"
-head -n 1 "$travail/recu/export-1.txt" | grep -q 'Programme Zelor\\zelor.exe' || echoue "ligne 1 : $(head -n 1 "$travail/recu/export-1.txt")"
-head -n 2 "$travail/recu/export-1.txt" | tail -n 1 | grep -q '^Spectre Zelor ' || echoue "ligne 2 de l'export"
+head -n 1 "$recu/export-1.txt" | grep -q 'Programme Zelor\\zelor.exe' || echoue "ligne 1 : $(head -n 1 "$recu/export-1.txt")"
+head -n 2 "$recu/export-1.txt" | tail -n 1 | grep -q '^Spectre Zelor ' || echoue "ligne 2 de l'export"
 
 # Commands of the stand-in to the program: FOCUS is acknowledged; an unknown
 # function shows its message and is acknowledged once the box is closed.
