@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -25,6 +26,7 @@
 #include "graph/QPainterCanvas.h"
 #include "instrument/Cfgspect.h"
 #include "instrument/ChoixSpectro.h"
+#include "platform/CheminInscriptible.h"
 #include "platform/DetenteurPort.h"
 
 namespace {
@@ -47,6 +49,19 @@ Aide DecoupeAide(const QString& aide) {
   const qsizetype barre = aide.indexOf('|');
   if (barre < 0) return {aide, aide};
   return {aide.left(barre), aide.mid(barre + 1)};
+}
+
+// The trace and the log go to the current folder. On Windows a program
+// started from its installation folder may not write there: they then go to
+// %LOCALAPPDATA%\zelor.
+std::string FichierDiagnostic(const char* nom) {
+#ifdef _WIN32
+  const QString local = qEnvironmentVariable("LOCALAPPDATA");
+  const QString courant = QDir::current().absoluteFilePath(QString::fromLatin1(nom));
+  const QString chemin = CheminInscriptible(courant, local.isEmpty() ? QString() : QDir(local).filePath("zelor"));
+  if (chemin != courant) return QDir::toNativeSeparators(chemin).toLocal8Bit().toStdString();
+#endif
+  return nom;
 }
 
 // A serial error the window absorbs: one line on standard error.
@@ -110,10 +125,10 @@ void TSpectreMain::PrepareVoieSerie() {
   VoieSerie.SetOutSize(TailleFilesVoie);
   VoieSerie.SetAutoOpen(false);
   VoieSerie.SetTraceSize(TailleTrace);
-  VoieSerie.SetTraceName(NomTrace);
+  VoieSerie.SetTraceName(FichierDiagnostic(NomTrace));
   VoieSerie.SetTracing(tlOn);
   VoieSerie.SetLogSize(TailleTrace);
-  VoieSerie.SetLogName(NomLog);
+  VoieSerie.SetLogName(FichierDiagnostic(NomLog));
   VoieSerie.SetLogging(tlOn);
   VoieSerie.SetOnTriggerAvail(
       [this](TCustomComPort& voie, uint16_t count) { Protocole.TriggerAvail(voie, count); });

@@ -5,12 +5,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -216,8 +218,29 @@ QString NomFichierIniPour(const QString& executable) {
   return info.dir().filePath(base + QStringLiteral(".INI"));
 }
 
+QString FichierIniUtilisateur(const QString& pres, const QString& appData,
+                              const std::function<bool(const QString&)>& inscriptible) {
+  if (appData.isEmpty()) return pres;
+  const QString fichier = CheminInscriptible(pres, QDir(appData).filePath(QStringLiteral("zelor")), inscriptible);
+  // The file an installer put beside the program gives the first values.
+  if (fichier != pres && !QFileInfo::exists(fichier) && QFileInfo::exists(pres)) QFile::copy(pres, fichier);
+  return fichier;
+}
+
 QString NomFichierIni() {
   const QString impose = qEnvironmentVariable("ZELOR_INI");
   if (!impose.isEmpty()) return QFileInfo(impose).absoluteFilePath();
-  return NomFichierIniPour(QCoreApplication::applicationFilePath());
+  const QString pres = NomFichierIniPour(QCoreApplication::applicationFilePath());
+#ifdef _WIN32
+  const QString fichier = FichierIniUtilisateur(pres, qEnvironmentVariable("APPDATA"));
+  static bool dit = false;
+  if (fichier != pres && !std::exchange(dit, true)) {
+    std::fprintf(stderr, "zelor: %s n'est pas modifiable, configuration dans %s\n",
+                 qPrintable(QDir::toNativeSeparators(QFileInfo(pres).absolutePath())),
+                 qPrintable(QDir::toNativeSeparators(fichier)));
+  }
+  return fichier;
+#else
+  return pres;
+#endif
 }

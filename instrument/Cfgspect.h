@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "platform/CheminInscriptible.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -108,9 +110,17 @@ class Tspectro {
 Tspectro& Spectro();
 
 // The configuration file: ZELOR_INI when set, otherwise the executable's path
-// with its extension replaced by ".INI".
+// with its extension replaced by ".INI". On Windows, where the executable's
+// folder cannot be written, the file of that name in %APPDATA%\zelor instead
+// (said once on standard error).
 QString NomFichierIni();
 QString NomFichierIniPour(const QString& executable);
+
+// The Windows choice: `pres`, the file beside the executable, or the file of
+// that name in `appData`\zelor when `inscriptible` says its folder cannot be
+// written; that one starts as a copy of `pres` when it does not exist yet.
+QString FichierIniUtilisateur(const QString& pres, const QString& appData,
+                              const std::function<bool(const QString&)>& inscriptible = DossierInscriptible);
 
 // A float as the file holds it: general format, up to 15 significant digits,
 // "." whatever the locale.

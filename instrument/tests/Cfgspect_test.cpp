@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
@@ -323,6 +324,54 @@ TEST(NomFichierIniTest, VariableDEnvironnementImposeLeFichier) {
   qunsetenv("ZELOR_INI");
   EXPECT_EQ(NomFichierIni(), NomFichierIniPour(QCoreApplication::applicationFilePath()));
   if (!avant.isNull()) qputenv("ZELOR_INI", avant);
+}
+
+// Where the executable's folder cannot be written (Windows, under Program
+// Files) the file of the same name in %APPDATA%\zelor is used, starting from
+// a copy of the one beside the program. The folder's answer is given here:
+// neither this user's rights nor Wine's can refuse a folder in a test.
+TEST(NomFichierIniTest, RepliDansLesDonneesDeLUtilisateur) {
+  QTemporaryDir dossier;
+  ASSERT_TRUE(dossier.isValid());
+  const QString appData = dossier.filePath("AppData");
+  const QString repli = appData + "/zelor/zelor.INI";
+  const auto ecrit = [](const QString& chemin, const QByteArray& texte) {
+    QDir().mkpath(QFileInfo(chemin).absolutePath());
+    QFile f(chemin);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(texte);
+  };
+  const auto lit = [](const QString& chemin) {
+    QFile f(chemin);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(absent)");
+  };
+  struct Cas {
+    const char* nom;
+    bool inscriptible;
+    QByteArray pres;   // beside the program; empty: no file
+    QByteArray avant;  // in AppData before; empty: no file
+    bool repliAttendu;
+    QByteArray contenuAttendu;
+  };
+  const Cas cas[] = {
+      {"dossier modifiable", true, "[Spectro]\r\nCom=2\r\n", "", false, "[Spectro]\r\nCom=2\r\n"},
+      {"premier repli, copie", false, "[Spectro]\r\nCom=3\r\n", "", true, "[Spectro]\r\nCom=3\r\n"},
+      {"repli existant garde", false, "[Spectro]\r\nCom=3\r\n", "[Spectro]\r\nCom=4\r\n", true,
+       "[Spectro]\r\nCom=4\r\n"},
+      {"rien nulle part", false, "", "", true, "(absent)"},
+  };
+  for (const Cas& c : cas) {
+    const QString programme = dossier.filePath(QStringLiteral("Program Files/%1/zelor.INI").arg(c.nom));
+    QFile::remove(repli);
+    if (!c.pres.isEmpty()) ecrit(programme, c.pres);
+    if (!c.avant.isEmpty()) ecrit(repli, c.avant);
+    const QString choisi = FichierIniUtilisateur(programme, appData, [&](const QString&) { return c.inscriptible; });
+    EXPECT_EQ(choisi, c.repliAttendu ? repli : programme) << c.nom;
+    EXPECT_EQ(lit(choisi), c.contenuAttendu) << c.nom;
+  }
+  // No AppData folder known: beside the program whatever the folder says.
+  EXPECT_EQ(FichierIniUtilisateur(dossier.filePath("x/zelor.INI"), QString(), [](const QString&) { return false; }),
+            dossier.filePath("x/zelor.INI"));
 }
 
 TEST(ReelVersIniTest, FormatGeneralQuinzeChiffresAvecPoint) {

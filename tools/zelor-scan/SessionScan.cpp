@@ -71,7 +71,14 @@ QString CheminPartiel(const QString& chemin) {
 QString FichierIniScan(const QString& option) {
   if (!option.isEmpty()) return QFileInfo(option).absoluteFilePath();
   if (qEnvironmentVariableIsSet("ZELOR_INI")) return NomFichierIni();
-  return NomFichierIniPour(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("zelor")));
+  const QString programme =
+      NomFichierIniPour(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("zelor")));
+#ifdef _WIN32
+  // Where the program keeps it when it may not write beside itself.
+  return FichierIniUtilisateur(programme, qEnvironmentVariable("APPDATA"));
+#else
+  return programme;
+#endif
 }
 
 TSessionScan::TSessionScan(TDemandeScan demande, TProgression& progression)

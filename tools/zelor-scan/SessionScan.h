@@ -110,5 +110,6 @@ class TSessionScan : public QObject {
 };
 
 // The configuration file: --ini, else ZELOR_INI, else the window's zelor.INI
-// beside this program.
+// beside this program (on Windows, when that folder cannot be written, the
+// one the window keeps in %APPDATA%\zelor).
 QString FichierIniScan(const QString& option);

@@ -1,0 +1,18 @@
+// Where a file of the program goes when the folder meant for it cannot be
+// written: on Windows a program installed under "Program Files" may not write
+// beside itself, so its files go to a folder of the user's instead.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// True when a file can be created in `dossier`: one is made and removed, as
+// only the attempt tells (folder rights are not what the read-only attribute
+// says on Windows).
+bool DossierInscriptible(const QString& dossier);
+
+// `chemin` when its folder can be written, else the file of the same name in
+// `repli` (the folder is created). `inscriptible` answers for a folder.
+QString CheminInscriptible(const QString& chemin, const QString& repli,
+                           const std::function<bool(const QString&)>& inscriptible = DossierInscriptible);

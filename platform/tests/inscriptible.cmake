@@ -1,0 +1,7 @@
+# Where a file goes when its folder cannot be written. Needs Qt.
+if(NOT ZELOR_WITH_QT)
+  return()
+endif()
+zelor_add_gtest(platform_chemin_inscriptible_test LABEL platform
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/CheminInscriptible_test.cpp
+  LIBS zelor_platform)
