@@ -168,7 +168,8 @@ class DdeClient {
 #ifdef _WIN32
   // One transaction waited for, input held: the data handle it returned, or
   // null with the library's error code in `erreur`.
-  void* Transaction(const QByteArray& donnees, const QString& item, unsigned type, int delaiMs, unsigned& erreur);
+  void* Transaction(const QByteArray& donnees, const QString& item, unsigned type, int delaiMs,
+                    unsigned& erreur);
 
   void* conversation_ = nullptr;
   void* nomService_ = nullptr;

@@ -3,6 +3,7 @@
 // the callback finds the server a conversation belongs to. Every name and
 // every text goes through the ANSI code page (CP_WINANSI, CF_TEXT).
 #include <windows.h>
+// After windows.h, which it needs.
 #include <ddeml.h>
 
 #include <QCoreApplication>
@@ -35,7 +36,9 @@ HSZ Chaine(const QString& texte) {
 }
 
 void LibereChaine(void*& chaine) {
-  if (chaine != nullptr && Ddeml().instance != 0) DdeFreeStringHandle(Ddeml().instance, static_cast<HSZ>(chaine));
+  if (chaine != nullptr && Ddeml().instance != 0) {
+    DdeFreeStringHandle(Ddeml().instance, static_cast<HSZ>(chaine));
+  }
   chaine = nullptr;
 }
 
@@ -86,9 +89,10 @@ class ServeursDdeml {
       case XTYP_CONNECT:
         return Reponse(Trouve(Nom(hsz2), Nom(hsz1)).serveur != nullptr);
       case XTYP_WILDCONNECT:
-        return ConnexionsOuvertes(hsz2, hsz1);
+        return ConnexionsOuvertes(format, hsz2, hsz1);
       case XTYP_CONNECT_CONFIRM:
-        if (const Liaison l = Trouve(Nom(hsz2), Nom(hsz1)); l.serveur != nullptr) conversations()[conversation] = l;
+        if (const Liaison l = Trouve(Nom(hsz2), Nom(hsz1)); l.serveur != nullptr)
+          conversations()[conversation] = l;
         return nullptr;
       case XTYP_DISCONNECT:
         conversations().erase(conversation);
@@ -144,14 +148,14 @@ class ServeursDdeml {
   static Liaison Trouve(const QString& service, const QString& topic) {
     for (DdeServeur* s : serveurs()) {
       if (!dde::ConnexionAcceptee(service, topic, s->service_, s->topics_)) continue;
-      const auto t =
-          std::find_if(s->topics_.begin(), s->topics_.end(), [&](const QString& x) { return dde::MemeNom(x, topic); });
+      const auto t = std::find_if(s->topics_.begin(), s->topics_.end(),
+                                  [&](const QString& x) { return dde::MemeNom(x, topic); });
       return {s, *t};
     }
     return {};
   }
 
-  static HDDEDATA ConnexionsOuvertes(HSZ service, HSZ topic) {
+  static HDDEDATA ConnexionsOuvertes(UINT format, HSZ service, HSZ topic) {
     std::vector<HSZPAIR> paires;
     for (DdeServeur* s : serveurs()) {
       if (dde::ConnexionAcceptee(Nom(service), Nom(topic), s->service_, s->topics_)) {
@@ -161,7 +165,7 @@ class ServeursDdeml {
     if (paires.empty()) return nullptr;
     paires.push_back({nullptr, nullptr});
     return DdeCreateDataHandle(Ddeml().instance, reinterpret_cast<LPBYTE>(paires.data()),
-                               static_cast<DWORD>(paires.size() * sizeof(HSZPAIR)), 0, nullptr, XTYP_WILDCONNECT, 0);
+                               static_cast<DWORD>(paires.size() * sizeof(HSZPAIR)), 0, nullptr, format, 0);
   }
 
   static const Liaison* DeLaConversation(HCONV conversation) {
@@ -226,9 +230,7 @@ QString Initialise() {
     } else if (QCoreApplication::instance() != nullptr) {
       // Released on the thread that initialised it, before the windows of
       // the thread go.
-      qAddPostRoutine([] {
-        DdeUninitialize(std::exchange(Ddeml().instance, 0));
-      });
+      qAddPostRoutine([] { DdeUninitialize(std::exchange(Ddeml().instance, 0)); });
     }
   }
   return b.erreur == DMLERR_NO_ERROR ? QString() : TexteErreurInitialisation(b.erreur);
@@ -242,7 +244,8 @@ bool ConnexionAcceptee(const QString& serviceDemande, const QString& topicDemand
                        const QStringList& topics) {
   if (topicDemande.isEmpty()) return false;
   if (!serviceDemande.isEmpty() && !MemeNom(serviceDemande, service)) return false;
-  return std::any_of(topics.begin(), topics.end(), [&](const QString& t) { return MemeNom(t, topicDemande); });
+  return std::any_of(topics.begin(), topics.end(),
+                     [&](const QString& t) { return MemeNom(t, topicDemande); });
 }
 
 QString MessageBusAbsent() {
@@ -315,8 +318,8 @@ bool DdeClient::Connecte(const QString& service, const QString& topic, int) {
   contexte.iCodePage = CP_WINANSI;
   {
     const TSaisieRetenue retenue;
-    conversation_ = DdeConnect(Ddeml().instance, static_cast<HSZ>(nomService_), static_cast<HSZ>(nomTopic_),
-                               &contexte);
+    conversation_ =
+        DdeConnect(Ddeml().instance, static_cast<HSZ>(nomService_), static_cast<HSZ>(nomTopic_), &contexte);
   }
   if (conversation_ == nullptr) {
     erreur_ = QStringLiteral("Conversation DDE non établie avec « %1 » / « %2 »").arg(service, topic);
@@ -325,8 +328,9 @@ bool DdeClient::Connecte(const QString& service, const QString& topic, int) {
   }
   CONVINFO info{};
   info.cb = sizeof info;
-  nomBus_ = DdeQueryConvInfo(static_cast<HCONV>(conversation_), QID_SYNC, &info) != 0 ? Nom(info.hszSvcPartner)
-                                                                                        : service;
+  nomBus_ = DdeQueryConvInfo(static_cast<HCONV>(conversation_), QID_SYNC, &info) != 0
+                ? Nom(info.hszSvcPartner)
+                : service;
   return true;
 }
 
@@ -353,7 +357,8 @@ void* DdeClient::Transaction(const QByteArray& donnees, const QString& item, uns
     const TSaisieRetenue retenue;
     reponse = DdeClientTransaction(octets.isNull() ? nullptr : reinterpret_cast<LPBYTE>(octets.data()),
                                    static_cast<DWORD>(octets.size()), static_cast<HCONV>(conversation_),
-                                   static_cast<HSZ>(nomItem), CF_TEXT, type, static_cast<DWORD>(delaiMs), &resultat);
+                                   static_cast<HSZ>(nomItem), CF_TEXT, type, static_cast<DWORD>(delaiMs),
+                                   &resultat);
   }
   erreur = reponse != nullptr ? DMLERR_NO_ERROR : DdeGetLastError(Ddeml().instance);
   if (reponse == nullptr) erreur_ = TexteErreurTransaction(erreur);

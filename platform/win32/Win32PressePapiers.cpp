@@ -9,8 +9,8 @@ namespace {
 // Owner of what we put on the clipboard: opened without a window, the
 // clipboard would refuse the data.
 HWND Proprietaire() {
-  static const HWND fenetre =
-      CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
+  static const HWND fenetre = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                              GetModuleHandleW(nullptr), nullptr);
   return fenetre;
 }
 

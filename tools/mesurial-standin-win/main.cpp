@@ -33,6 +33,7 @@
 //     longer than a command line). MS defaults to 10000.
 //   Bad arguments: usage on stderr, exit 64.
 #include <windows.h>
+// After windows.h, which it needs.
 #include <ddeml.h>
 
 #include <cctype>
@@ -201,8 +202,8 @@ HDDEDATA CALLBACK Rappel(UINT type, UINT format, HCONV, HSZ hsz1, HSZ hsz2, HDDE
       const bool service = hsz2 == nullptr || MemeNom(hsz2, serveur.service);
       if (!sujet || !service) return nullptr;
       HSZPAIR paires[2] = {{serveur.service, serveur.topic}, {nullptr, nullptr}};
-      return DdeCreateDataHandle(serveur.instance, reinterpret_cast<LPBYTE>(paires), sizeof paires, 0, nullptr,
-                                 XTYP_WILDCONNECT, 0);
+      return DdeCreateDataHandle(serveur.instance, reinterpret_cast<LPBYTE>(paires), sizeof paires, 0,
+                                 nullptr, format, 0);
     }
     case XTYP_ADVSTART:
       return reinterpret_cast<HDDEDATA>(static_cast<ULONG_PTR>(MemeNom(hsz2, serveur.item)));
