@@ -22,7 +22,7 @@ int main(int argc, char* argv[]) {
   application.setProperty(ProprieteTitreApplication, TitreApplication);
 
   SingleInstance instance(NomMarqueurInstance());
-  const auto etat = instance.Verifie();
+  const auto etat = instance.Verifie(TitreApplication);
   if (etat == SingleInstance::Resultat::AutreRestauree) return 0;
 
   Fenetres fenetres;
@@ -31,6 +31,7 @@ int main(int argc, char* argv[]) {
     SignaleInstance("restore request");
     RestaureFenetre(principale);
   });
+  QObject::connect(&instance, &SingleInstance::MinimisationDemandee, principale, &QWidget::showMinimized);
   // An error raised by a handler of the port's events is shown to the user;
   // later notifications go on.
   TCustomComPort::ShowException = [principale](const std::exception& erreur) {
