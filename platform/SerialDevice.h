@@ -97,12 +97,28 @@ class TSerialDevice {
   virtual int BytesInOutputQueue() = 0;
   // Never blocks: returns what is there (0 when nothing).
   virtual int Read(uint8_t* buffer, uint32_t count) = 0;
-  // Never blocks: returns what the driver took, 0 when it is full for now.
+  // Returns what the driver took, 0 when it is full for now. Never blocks
+  // where CanWriteWithoutBlocking; elsewhere it waits until the driver has
+  // taken the bytes, or until CancelWrite.
   virtual int Write(const uint8_t* data, uint32_t count) = 0;
+  // Whether Write returns at once whatever the far end does. A write that
+  // can wait (a line held by CTS or an Xoff keeps it waiting) is left to the
+  // output thread: the thread that queues the bytes must not wait with it.
+  virtual bool CanWriteWithoutBlocking() const { return true; }
   // Blocks until the device takes output again, or until CancelWrite: 1
   // writable, 0 cancelled, negative when the device is gone.
   virtual int WaitWritable() = 0;
+  // Ends the write or the wait in progress; with none in progress, the next
+  // one, so that a cancel sent just before a write starts is not lost.
   virtual void CancelWrite() = 0;
+  // Forgets a cancel that no write or wait has met, once the output thread
+  // has answered the request it was for: the next write is a new one.
+  virtual void ClearWriteCancel() {}
+
+  // Whether the line can take part in a DTR/DSR handshake (DTR raised while
+  // there is room for input, output only while DSR is up). Without it the
+  // hardware handshake is RTS/CTS only.
+  virtual bool CanHandshakeDtrDsr() const { return false; }
 
   virtual int Escape(TEscape function) = 0;
   // Modem line states (TModemStatus bits); a device without modem lines

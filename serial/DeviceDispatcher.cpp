@@ -17,9 +17,9 @@ constexpr uint8_t StopBitsKeep = 3;
 constexpr uint32_t XonDefault = 17;
 constexpr uint32_t XoffDefault = 19;
 
-// The part of a hardware handshake the terminal layer has no room for: it
-// knows RTS/CTS only. Log texts go without blanks, which the log shows in
-// hexadecimal.
+// The part of a hardware handshake a line without DTR/DSR handshake has no
+// room for: it knows RTS/CTS only. Log texts go without blanks, which the log
+// shows in hexadecimal.
 constexpr const char* DtrDsrNote = "HWFlow:DTR/DSR-not-available-on-this-line,RTS/CTS-only";
 
 }  // namespace
@@ -72,9 +72,9 @@ int TDeviceDispatcher::Open(const std::string& path, uint32_t baud, uint8_t pari
     // with: Xon/Xoff bytes are data until software flow is asked for.
     dcb_.outX = dcb_.inX = false;
     dcb_.outxCtsFlow = dcb_.outxDsrFlow = false;
-    // DTR cannot take part in a handshake here: it stays a plain line, set
+    // Where the line has no DTR/DSR handshake, DTR stays a plain line, set
     // as asked (SetHardwareFlow logs the loss when the handshake is asked).
-    dtrHardware_ = false;
+    dtrHardware_ = device_->CanHandshakeDtrDsr() && (options & OptHwUseDtr);
     rtsHardware_ = options & OptHwUseRts;
     dtrState_ = options & OptDtr;
     rtsState_ = options & OptRts;
@@ -324,7 +324,9 @@ void TDeviceDispatcher::OutputQueued() {
 uint32_t TDeviceDispatcher::WriteNow(const uint8_t* data, uint32_t count) {
   // Without a running output thread (starting, stopping) the ring keeps the
   // order of things; a device that refuses or fails leaves the bytes to the
-  // output thread, which reports the failure as it always has.
+  // output thread, which reports the failure as it always has. A write that
+  // may wait for the far end must not wait here, under the output lock.
+  if (!device_->CanWriteWithoutBlocking()) return 0;
   if (!outThreadLive_ || killThreads_ || closing_ || deviceError_ < 0) return 0;
   try {
     const int sent = device_->Write(data, count);
@@ -359,7 +361,10 @@ int TDeviceDispatcher::FlushOutput() {
     flushAck_.Reset();
     SignalOutput(true);
     device_->CancelWrite();
-    flushAck_.WaitFor(FlushAckTimeout);
+    // Once the output thread has answered, no write is in progress: a
+    // cancel that met none would end the next write, the reset byte after
+    // a discard.
+    if (flushAck_.WaitFor(FlushAckTimeout)) device_->ClearWriteCancel();
   }
   output_.Clear();
   if (device_->IsOpen()) device_->Purge(PurgeOutput);
@@ -453,10 +458,14 @@ void TDeviceDispatcher::WaitCharacterTimes(uint8_t dataBits, uint8_t parity, uin
 
 int TDeviceDispatcher::WriteControlBlock() {
   std::lock_guard main(mainLock_);
-  if (!dtrHardware_)
-    dcb_.dtrControl = dtrState_ ? TDeviceControlBlock::ControlEnable : TDeviceControlBlock::ControlDisable;
-  if (!rtsHardware_)
-    dcb_.rtsControl = rtsState_ ? TDeviceControlBlock::ControlEnable : TDeviceControlBlock::ControlDisable;
+  // A line under hardware control is the driver's; the block read back from
+  // the device since may not say so yet (the open).
+  const auto control = [](bool hardware, bool raised) {
+    if (hardware) return TDeviceControlBlock::ControlHandshake;
+    return raised ? TDeviceControlBlock::ControlEnable : TDeviceControlBlock::ControlDisable;
+  };
+  dcb_.dtrControl = control(dtrHardware_, dtrState_);
+  dcb_.rtsControl = control(rtsHardware_, rtsState_);
   if (const int result = device_->SetControlBlock(dcb_); result < 0) return result;
   lastBaud_ = dcb_.baud;
   if (!dtrHardware_) device_->Escape(dtrState_ ? TEscape::SetDtr : TEscape::ClearDtr);
@@ -484,13 +493,15 @@ int TDeviceDispatcher::SetHardwareFlow(uint32_t fullLevel, uint32_t resumeLevel,
   if (!IsOpen()) return ErrCommNotOpen;
   std::lock_guard main(mainLock_);
   if (fullLevel < resumeLevel || fullLevel > inSize_) return ErrBadArgument;
-  // RTS/CTS is all the line can do; DTR stays a plain line and DSR is not
-  // watched, which the log says rather than dropping them without a word.
-  if (options & (HwfUseDtr | HwfRequireDsr)) LogNote(DtrDsrNote);
+  // Where RTS/CTS is all the line can do, DTR stays a plain line and DSR is
+  // not watched, which the log says rather than dropping them without a word.
+  const bool dtrDsr = device_->CanHandshakeDtrDsr();
+  if (!dtrDsr && (options & (HwfUseDtr | HwfRequireDsr))) LogNote(DtrDsrNote);
   dcb_.outxCtsFlow = options & HwfRequireCts;
-  dcb_.outxDsrFlow = false;
-  dtrHardware_ = false;
+  dcb_.outxDsrFlow = dtrDsr && (options & HwfRequireDsr);
+  dtrHardware_ = dtrDsr && (options & HwfUseDtr);
   rtsHardware_ = options & HwfUseRts;
+  if (dtrHardware_) dcb_.dtrControl = TDeviceControlBlock::ControlHandshake;
   if (rtsHardware_) dcb_.rtsControl = TDeviceControlBlock::ControlHandshake;
   dcb_.xoffLim = static_cast<uint16_t>(inSize_ - fullLevel);
   dcb_.xonLim = static_cast<uint16_t>(resumeLevel);

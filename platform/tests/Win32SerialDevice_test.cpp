@@ -200,3 +200,60 @@ TEST_F(Win32DeviceTest, ReceivedBytesEndTheEventWaitAndACancelEndsItEmpty) {
   device.Purge(PurgeInput);
   EXPECT_NE(device.WatchedNow() & EV_RXCHAR, 0u) << "received bytes must be watched";
 }
+
+// A purge with no write pending leaves no cancel for the next write (the
+// reset byte sent after a discard); a cancel no write met is forgotten once
+// cleared.
+TEST_F(Win32DeviceTest, APurgeOrAClearedCancelLeavesTheNextWriteAlone) {
+  ASSERT_EQ(device.Purge(PurgeInput | PurgeOutput), 0);
+  EXPECT_EQ(device.WaitWritable(), 1) << "the purge left a cancel behind";
+  device.CancelWrite();
+  device.ClearWriteCancel();
+  EXPECT_EQ(device.WaitWritable(), 1) << "a cleared cancel still ends the next wait";
+  // A cancel with nothing in progress ends the next wait: one sent just
+  // before a write starts is not lost.
+  device.CancelWrite();
+  EXPECT_EQ(device.WaitWritable(), 0);
+  const std::string request = "?RPS\r";
+  ASSERT_EQ(device.Purge(PurgeOutput), 0);
+  EXPECT_EQ(device.Write(reinterpret_cast<const uint8_t*>(request.data()), request.size()),
+            static_cast<int>(request.size()));
+  device.Purge(PurgeInput);
+}
+
+// While the dispatch ring is full the com thread waits without received
+// bytes; events the driver refuses then are dropped, but received bytes
+// stay watched for when there is room again.
+TEST_F(Win32DeviceTest, ReceivedBytesStayWatchedAfterAWaitWithoutThem) {
+  uint32_t events = 0;
+  // Each wait either is refused at once (fewer events watched from then on)
+  // or is armed and ended by the cancel.
+  constexpr int NarrowingSteps = 3;
+  for (int i = 0; i < NarrowingSteps; ++i) {
+    device.CancelWait();
+    EXPECT_EQ(device.WaitEvent(false, events), 0);
+  }
+  EXPECT_NE(device.WatchedNow() & EV_RXCHAR, 0u) << "received bytes are no longer watched";
+  ASSERT_EQ(device.Purge(PurgeInput | PurgeOutput), 0);
+  std::atomic<bool> done{false};
+  std::atomic<bool> expired{false};
+  std::thread watchdog([&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (done) return;
+    expired = true;
+    device.CancelWait();
+  });
+  const std::string request = "?RPS\r";
+  ASSERT_EQ(device.Write(reinterpret_cast<const uint8_t*>(request.data()), request.size()),
+            static_cast<int>(request.size()));
+  int result = 0;
+  // A cancel left over from the narrowing ends one wait empty.
+  for (int tries = 0; tries < 4 && result == 0 && !expired; ++tries) result = device.WaitEvent(true, events);
+  done = true;
+  watchdog.join();
+  EXPECT_GT(result, 0) << "no event for the reply";
+  EXPECT_TRUE(events & EvRxChar);
+  device.Purge(PurgeInput);
+}

@@ -277,7 +277,7 @@ int TWin32SerialDevice::WaitEvent(bool wantInput, uint32_t& events) {
     return 0;
   }
   if (mask != mask_) {
-    if (!::SetCommMask(handle, mask)) return DeviceError(::GetLastError());
+    if (!::SetCommMask(handle, mask)) return Refusal(::GetLastError(), mask);
     mask_ = mask;
   }
   OVERLAPPED overlapped{};
@@ -286,20 +286,23 @@ int TWin32SerialDevice::WaitEvent(bool wantInput, uint32_t& events) {
   DWORD word = 0;
   if (!::WaitCommEvent(handle, &word, &overlapped)) {
     const DWORD error = ::GetLastError();
-    if (Refused(error)) {
-      // A driver that cannot watch some events (line errors and breaks
-      // need counters a pseudo-terminal has not): watch fewer and go on,
-      // as the dispatcher does for the trailing-edge ring bit.
-      supported_ = NarrowerEvents(mask);
-      return 0;
-    }
-    if (error != ERROR_IO_PENDING) return DeviceError(error);
+    if (error != ERROR_IO_PENDING) return Refusal(error, mask);
     DWORD count = 0;
     if (const int result = Finish(overlapped, waitCancel_, count); result < 0) return result;
   }
   // A cancelled wait or a changed mask ends with no event: wait again.
   events = word & mask;
   return static_cast<int>(events);
+}
+
+int TWin32SerialDevice::Refusal(DWORD error, DWORD asked) {
+  if (!Refused(error)) return DeviceError(error);
+  // A driver that cannot watch some events (line errors and breaks need
+  // counters a pseudo-terminal has not): watch fewer and go on, as the
+  // dispatcher does for the trailing-edge ring bit. Events not asked this
+  // time (received bytes while the dispatch ring is full) keep their place.
+  supported_ = NarrowerEvents(asked) | (supported_ & ~asked);
+  return 0;
 }
 
 DWORD TWin32SerialDevice::NarrowerEvents(DWORD mask) {
@@ -379,6 +382,10 @@ void TWin32SerialDevice::CancelWrite() {
   ::SetEvent(writeCancel_);
 }
 
+void TWin32SerialDevice::ClearWriteCancel() {
+  ::ResetEvent(writeCancel_);
+}
+
 // ---------------------------------------------------------------- lines, errors, purge
 
 int TWin32SerialDevice::Escape(TEscape function) {
@@ -436,6 +443,7 @@ int TWin32SerialDevice::Purge(uint8_t which) {
   if (which & PurgeInput) flags |= PURGE_RXABORT | PURGE_RXCLEAR;
   if (which & PurgeOutput) flags |= PURGE_TXABORT | PURGE_TXCLEAR;
   if (flags == 0) return 0;
-  if (which & PurgeOutput) CancelWrite();
+  // The transmit abort ends a pending write by itself; a cancel set here
+  // with no write pending would end the next one at once.
   return ::PurgeComm(handle_, flags) ? 0 : DeviceError(::GetLastError());
 }

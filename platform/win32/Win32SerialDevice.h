@@ -46,8 +46,12 @@ class TWin32SerialDevice : public TSerialDevice {
   // Waits until the driver has taken the bytes or CancelWrite; returns what
   // it took (an overlapped write completes only once it is done).
   int Write(const uint8_t* data, uint32_t count) override;
+  bool CanWriteWithoutBlocking() const override { return false; }
   int WaitWritable() override;
   void CancelWrite() override;
+  void ClearWriteCancel() override;
+  // The device control block has DTR handshake and DSR output flow.
+  bool CanHandshakeDtrDsr() const override { return true; }
 
   int Escape(TEscape function) override;
   int GetModemStatus(uint8_t& status) override;
@@ -75,6 +79,9 @@ class TWin32SerialDevice : public TSerialDevice {
   // Queue counts and the error word; the error bits are kept for ClearErrors.
   int Status(COMSTAT& status);
   int Finish(OVERLAPPED& overlapped, HANDLE cancel, DWORD& count);
+  // After the driver refused to watch `asked`: 0 (watch fewer and wait
+  // again), or the error of a device that is gone.
+  int Refusal(DWORD error, DWORD asked);
 
   std::atomic<HANDLE> handle_{INVALID_HANDLE_VALUE};
   DWORD mask_ = 0;  // com thread only

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -252,6 +253,85 @@ TEST_P(FakeLineTest, AHandshakeTheLineCannotDoIsToldInTheLog) {
     // DTR is no handshake line here: it stays under the program's control.
     EXPECT_EQ(d->SetDTR(true), 0);
   }
+}
+
+// A line whose writes wait for the far end (an overlapped write on Windows
+// while CTS is low or after an Xoff): the program's thread only queues, the
+// output thread waits, and a discard ends that wait.
+TEST_P(FakeLineTest, AWriteTheFarEndHoldsWaitsInTheOutputThreadOnly) {
+  line->writesWait = true;
+  ASSERT_EQ(Open(), 0);
+  line->Hold(true);
+  ASSERT_EQ(Write("?RPS\r"), 5);
+  EXPECT_FALSE(line->WroteOn(std::this_thread::get_id())) << "the writing thread waited for the line";
+  EXPECT_EQ(d->OutputCount(), 5u);
+  ASSERT_TRUE(WaitUntil([&] { return line->WriteCalls() > 0; }));
+  ASSERT_EQ(d->FlushOutput(), 0);
+  EXPECT_EQ(d->OutputCount(), 0u);
+  line->Hold(false);
+  ASSERT_EQ(Write("@"), 1);
+  ASSERT_TRUE(WaitUntil([&] { return line->Written() == "@"; })) << line->Written();
+  EXPECT_FALSE(line->WroteOn(std::this_thread::get_id()));
+  EXPECT_EQ(d->Counts().directWrites, 0u);
+  // A close while a write waits ends it.
+  line->Hold(true);
+  const size_t calls = line->WriteCalls();
+  ASSERT_EQ(Write("abc"), 3);
+  ASSERT_TRUE(WaitUntil([&] { return line->WriteCalls() > calls; }));
+  d->Close();
+  EXPECT_FALSE(d->ThreadsRunning());
+}
+
+// A discard while no write waits must not cancel the next one: the reset
+// byte sent after a discard would be cut short.
+TEST_P(FakeLineTest, ADiscardWithNoWriteWaitingLeavesTheNextWriteAlone) {
+  line->writesWait = true;
+  ASSERT_EQ(Open(), 0);
+  ASSERT_EQ(Write("abc"), 3);
+  ASSERT_TRUE(WaitUntil([&] { return line->Written() == "abc" && d->OutputCount() == 0; }));
+  ASSERT_EQ(d->FlushOutput(), 0);
+  line->Hold(true);
+  const size_t calls = line->WriteCalls();
+  ASSERT_EQ(Write("@"), 1);
+  ASSERT_TRUE(WaitUntil([&] { return line->WriteCalls() > calls; }));
+  line->Hold(false);
+  ASSERT_TRUE(WaitUntil([&] { return line->Written() == "abc@"; })) << line->Written();
+  EXPECT_EQ(line->CancelledWrites(), 0) << "the write after the discard was cancelled";
+}
+
+// Where the line can do it, DTR/DSR takes part in the hardware handshake:
+// DTR is then the driver's, and output waits for DSR.
+TEST_P(FakeLineTest, ALineThatCanHandshakeOnDtrAndDsrDoesSo) {
+  struct TCase {
+    uint32_t options;
+    bool dtrHandshake;
+    bool dsrFlow;
+  } const cases[] = {
+      {HwfUseDtr | HwfUseRts | HwfRequireDsr | HwfRequireCts, true, true},
+      {HwfRequireDsr, false, true},
+      {HwfUseDtr, true, false},
+      {HwfUseRts | HwfRequireCts, false, false},
+  };
+  line->handshakesDtrDsr = true;
+  ASSERT_EQ(d->Open("fake", 9600, 2, 7, 2, 4096, 4096, OptDtr | OptRts | OptHwUseDtr | OptHwUseRts), 0);
+  EXPECT_EQ(d->ControlBlock().dtrControl, TDeviceControlBlock::ControlHandshake) << "asked at the open";
+  EXPECT_EQ(d->SetDTR(false), 1);
+  d->WithMainLock([](TTraceRecorder&, TDispatchLog& log) {
+    log.Start(10000);
+    return 0;
+  });
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.options);
+    ASSERT_EQ(d->SetHardwareFlow(900, 100, c.options), 0);
+    const TDeviceControlBlock block = d->ControlBlock();
+    EXPECT_EQ(block.dtrControl == TDeviceControlBlock::ControlHandshake, c.dtrHandshake);
+    EXPECT_EQ(block.outxDsrFlow, c.dsrFlow);
+    EXPECT_EQ(d->SetDTR(true), c.dtrHandshake ? 1 : 0);
+  }
+  const std::string log = d->WithMainLock([](TTraceRecorder&, TDispatchLog& log) {
+    return log.Text(true, false, "COM1", TLogDumpContext{"Windows", "01/01/26, 00:00:00"});
+  });
+  EXPECT_EQ(log.find("DTR/DSR-not-available"), std::string::npos) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(InputWaits, FakeLineTest, ::testing::ValuesIn(InputWaits), InputWaitName);

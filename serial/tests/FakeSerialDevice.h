@@ -13,6 +13,8 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 class TFakeSerialDevice : public TSerialDevice {
@@ -32,11 +34,28 @@ class TFakeSerialDevice : public TSerialDevice {
   std::atomic<bool> storm{false};
   // Most bytes one write hands to the driver.
   std::atomic<uint32_t> takeAtOnce{UINT32_MAX};
+  // A write waits until the line takes its bytes, as an overlapped write
+  // does on Windows; set before the open.
+  std::atomic<bool> writesWait{false};
+  // The line can do a DTR/DSR handshake; set before the open.
+  std::atomic<bool> handshakesDtrDsr{false};
+  // Longest a write waits for a held line, so that a test that gets it
+  // wrong fails instead of hanging.
+  static constexpr std::chrono::seconds HeldWriteLimit{20};
 
   // What the line saw: bytes still in the driver's transmit queue at each
   // line change, and the limit of each wait for that queue to empty.
   std::vector<int> queuedAtLineChange;
   std::vector<uint32_t> drainLimits;
+
+  // The far end holds the line (CTS low, or it sent Xoff) or lets it go.
+  void Hold(bool held) {
+    {
+      std::lock_guard guard(lock_);
+      held_ = held;
+    }
+    changed_.notify_all();
+  }
 
   // The far end sends `bytes`; they all wait in the driver queue at once.
   void Push(const std::string& bytes) {
@@ -123,9 +142,20 @@ class TFakeSerialDevice : public TSerialDevice {
     return static_cast<int>(n);
   }
   // The driver takes everything; it leaves the line when the queue drains.
+  // A write that waits meets a held line: it ends when the line is let go,
+  // or with nothing written when cancelled.
   int Write(const uint8_t* data, uint32_t count) override {
     if (throwIn == TThrow::InWrite) throw std::runtime_error("write failed");
-    std::lock_guard guard(lock_);
+    std::unique_lock guard(lock_);
+    writers_.push_back(std::this_thread::get_id());
+    if (writesWait && held_) {
+      changed_.wait_for(guard, HeldWriteLimit, [&] { return !held_ || writeCancel_; });
+      if (held_ || writeCancel_) {
+        writeCancel_ = false;
+        ++cancelledWrites_;
+        return 0;
+      }
+    }
     count = std::min(count, takeAtOnce.load());
     written_.append(data, data + count);
     outQueued_ += static_cast<int>(count);
@@ -136,8 +166,38 @@ class TFakeSerialDevice : public TSerialDevice {
     std::lock_guard guard(lock_);
     return written_;
   }
-  int WaitWritable() override { return 1; }
-  void CancelWrite() override {}
+  // Whether `thread` ever called Write.
+  bool WroteOn(std::thread::id thread) {
+    std::lock_guard guard(lock_);
+    return std::find(writers_.begin(), writers_.end(), thread) != writers_.end();
+  }
+  // Calls of Write so far, whatever came of them.
+  size_t WriteCalls() {
+    std::lock_guard guard(lock_);
+    return writers_.size();
+  }
+  // Writes that a cancel ended.
+  int CancelledWrites() {
+    std::lock_guard guard(lock_);
+    return cancelledWrites_;
+  }
+  bool CanWriteWithoutBlocking() const override { return !writesWait; }
+  int WaitWritable() override {
+    std::lock_guard guard(lock_);
+    return std::exchange(writeCancel_, false) ? 0 : 1;
+  }
+  void CancelWrite() override {
+    {
+      std::lock_guard guard(lock_);
+      writeCancel_ = true;
+    }
+    changed_.notify_all();
+  }
+  void ClearWriteCancel() override {
+    std::lock_guard guard(lock_);
+    writeCancel_ = false;
+  }
+  bool CanHandshakeDtrDsr() const override { return handshakesDtrDsr; }
   int Escape(TEscape) override { return 0; }
   int GetModemStatus(uint8_t& status) override {
     status = 0;
@@ -172,6 +232,10 @@ class TFakeSerialDevice : public TSerialDevice {
   const bool waitsForInput_;
   bool cancelled_ = false;
   bool inputCancelled_ = false;
+  bool held_ = false;
+  bool writeCancel_ = false;
+  int cancelledWrites_ = 0;
+  std::vector<std::thread::id> writers_;
   int outQueued_ = 0;
   std::atomic<bool> open_{false};
 };
