@@ -1,5 +1,6 @@
 #include "graph/QPainterCanvas.h"
 
+#include "graph/PoliceCellule.h"
 #include "graph/TexteMesurial.h"
 
 #include <QFontMetrics>
@@ -41,14 +42,7 @@ void QPainterCanvas::SetBrush(QColor couleur) {
 
 void QPainterCanvas::SetFont(std::string_view nom, int hauteurCellule) {
   Flush();
-  QFont police(QString::fromLatin1(nom.data(), static_cast<qsizetype>(nom.size())));
-  const int hauteur = std::max(1, hauteurCellule);
-  police.setPixelSize(hauteur);
-  // A pixel size gives the em height; scale it so a whole line (ascent plus
-  // descent) takes the asked height, as the layout expects.
-  const int cellule = QFontMetrics(police).height();
-  if (cellule > 0 && cellule != hauteur)
-    police.setPixelSize(std::max(1, static_cast<int>(std::lround(double(hauteur) * hauteur / cellule))));
+  QFont police = PoliceCellule(nom, hauteurCellule);
   if (policeDeBase_) {
     // What the base gives stays: the painter would otherwise complete the
     // font again from its own device's font.
