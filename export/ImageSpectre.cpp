@@ -8,7 +8,9 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#ifndef ZELOR_SVG_OWN
 #include <QSvgGenerator>
+#endif
 
 #include <algorithm>
 
@@ -16,6 +18,9 @@
 #include "graph/CanvasPrete.h"
 #include "graph/Graphe.h"
 #include "graph/QPainterCanvas.h"
+#ifdef ZELOR_SVG_OWN
+#include "graph/SvgCanvas.h"
+#endif
 
 namespace {
 
@@ -42,6 +47,18 @@ QByteArray Png(const Tgraphe& graphe, QSize taille) {
   return octets;
 }
 
+#ifdef ZELOR_SVG_OWN
+QByteArray Svg(const Tgraphe& graphe, QSize taille) {
+  Tgraphe copie = graphe;
+  SvgCanvas svg(taille, QString::fromLatin1(kTitreImage));
+  {
+    const TCanvasPrete prete(copie, svg);
+    copie.cadre = RectDe(QRect(QPoint(0, 0), taille));
+    copie.Dessine();
+  }
+  return svg.Termine();
+}
+#else
 QByteArray Svg(const Tgraphe& graphe, QSize taille) {
   QByteArray octets;
   QBuffer tampon(&octets);
@@ -58,6 +75,7 @@ QByteArray Svg(const Tgraphe& graphe, QSize taille) {
   }
   return octets;
 }
+#endif
 
 QByteArray Pdf(const Tgraphe& graphe, QSize taille) {
   QByteArray octets;
