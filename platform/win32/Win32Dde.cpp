@@ -91,8 +91,9 @@ class ServeursDdeml {
       case XTYP_WILDCONNECT:
         return ConnexionsOuvertes(format, hsz2, hsz1);
       case XTYP_CONNECT_CONFIRM:
-        if (const Liaison l = Trouve(Nom(hsz2), Nom(hsz1)); l.serveur != nullptr)
+        if (const Liaison l = Trouve(Nom(hsz2), Nom(hsz1)); l.serveur != nullptr) {
           conversations()[conversation] = l;
+        }
         return nullptr;
       case XTYP_DISCONNECT:
         conversations().erase(conversation);
@@ -118,14 +119,13 @@ class ServeursDdeml {
 
   static void Retire(DdeServeur* serveur) {
     std::erase(serveurs(), serveur);
-    for (auto it = conversations().begin(); it != conversations().end();) {
-      if (it->second.serveur != serveur) {
-        ++it;
-        continue;
-      }
-      DdeDisconnect(it->first);
-      it = conversations().erase(it);
-    }
+    // Forgotten first: ending a conversation may call back.
+    std::vector<HCONV> ouvertes;
+    std::erase_if(conversations(), [&](const auto& c) {
+      if (c.second.serveur == serveur) ouvertes.push_back(c.first);
+      return c.second.serveur == serveur;
+    });
+    for (HCONV c : ouvertes) DdeDisconnect(c);
   }
 
  private:
