@@ -10,7 +10,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 #include <csignal>
 #include <functional>
 
@@ -259,8 +261,10 @@ TEST_F(CfgspectTest, CheminImpossibleSignaleSurLaSortieDErreur) {
   EXPECT_TRUE(Fichiers().isEmpty());
 }
 
+#ifndef _WIN32
 // A save that fails half-way (disk full, or a folder that refuses writes)
-// keeps the previous file whole and leaves no temporary file.
+// keeps the previous file whole and leaves no temporary file. The file size
+// limit that stands for the full disk is a POSIX one.
 TEST_F(CfgspectTest, EchecDEnregistrementGardeLAncienFichier) {
   const QByteArray ancien = "; garde-moi\r\n[Spectro]\r\nCom=2\r\nMiniL=0\r\nMaxiL=1024\r\n";
   EcritFichier(chemin, ancien);
@@ -285,6 +289,7 @@ TEST_F(CfgspectTest, EchecDEnregistrementGardeLAncienFichier) {
   EXPECT_EQ(LitFichier(chemin), ancien);
   EXPECT_EQ(Fichiers(), QStringList{"zelor.INI"});
 }
+#endif
 
 TEST_F(CfgspectTest, DossierEnLectureSeuleGardeLAncienFichier) {
   const QByteArray ancien = "[Spectro]\r\nCom=2\r\n";
@@ -319,8 +324,10 @@ TEST(NomFichierIniTest, ExtensionRemplaceeEtCheminComplet) {
 
 TEST(NomFichierIniTest, VariableDEnvironnementImposeLeFichier) {
   const QByteArray avant = qgetenv("ZELOR_INI");
-  qputenv("ZELOR_INI", "/tmp/ailleurs/zelor.INI");
-  EXPECT_EQ(NomFichierIni(), "/tmp/ailleurs/zelor.INI");
+  // An absolute path on every system (on Windows "/tmp" lacks its drive).
+  const QString ailleurs = QDir::temp().filePath("ailleurs/zelor.INI");
+  qputenv("ZELOR_INI", ailleurs.toLocal8Bit());
+  EXPECT_EQ(NomFichierIni(), ailleurs);
   qunsetenv("ZELOR_INI");
   EXPECT_EQ(NomFichierIni(), NomFichierIniPour(QCoreApplication::applicationFilePath()));
   if (!avant.isNull()) qputenv("ZELOR_INI", avant);
