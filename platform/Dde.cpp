@@ -5,7 +5,6 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusVirtualObject>
 #include <QEventLoop>
-#include <algorithm>
 
 #include "platform/SaisieRetenue.h"
 
@@ -62,18 +61,6 @@ QString NomBus(const QString& service) {
 
 QString CheminObjet(const QString& topic) {
   return topic.isEmpty() ? QString() : QStringLiteral("/") + Echappe(topic, false);
-}
-
-bool MemeNom(const QString& a, const QString& b) {
-  return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-bool ConnexionAcceptee(const QString& serviceDemande, const QString& topicDemande, const QString& service,
-                       const QStringList& topics) {
-  if (topicDemande.isEmpty()) return false;
-  if (!serviceDemande.isEmpty() && !MemeNom(serviceDemande, service)) return false;
-  return std::any_of(topics.begin(), topics.end(),
-                     [&](const QString& t) { return MemeNom(t, topicDemande); });
 }
 
 QString MessageBusAbsent() {

@@ -101,13 +101,11 @@ class DdeServeur {
  private:
   class Objet;
   friend class Objet;
+
 #ifdef _WIN32
   // The library's one callback of the process, which finds the server of
   // each conversation.
   friend class ServeursDdeml;
-#endif
-
-#ifdef _WIN32
   QStringList topics_;
   void* nomService_ = nullptr;  // the library's string handle of the service
 #else

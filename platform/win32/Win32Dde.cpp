@@ -236,18 +236,6 @@ QString Initialise() {
   return b.erreur == DMLERR_NO_ERROR ? QString() : TexteErreurInitialisation(b.erreur);
 }
 
-bool MemeNom(const QString& a, const QString& b) {
-  return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-bool ConnexionAcceptee(const QString& serviceDemande, const QString& topicDemande, const QString& service,
-                       const QStringList& topics) {
-  if (topicDemande.isEmpty()) return false;
-  if (!serviceDemande.isEmpty() && !MemeNom(serviceDemande, service)) return false;
-  return std::any_of(topics.begin(), topics.end(),
-                     [&](const QString& t) { return MemeNom(t, topicDemande); });
-}
-
 QString MessageBusAbsent() {
   const QString erreur = Initialise();
   return erreur.isEmpty() ? QStringLiteral("Liaison DDE indisponible") : erreur;
