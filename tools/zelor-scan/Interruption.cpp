@@ -44,11 +44,13 @@ void TInterruption::Lit() {
   char octets[16];
   ssize_t n = 0;
   while ((n = ::read(tube[0], octets, sizeof octets)) > 0) {
-    for (ssize_t i = 0; i < n; ++i) {
-      ++nombre_;
-      // Past the second Ctrl+C the user wants out, whatever runs.
-      if (nombre_ == 2) std::signal(SIGINT, SIG_DFL);
-      if (SurInterruption) SurInterruption(nombre_);
-    }
+    for (ssize_t i = 0; i < n; ++i) Compte();
   }
+}
+
+void TInterruption::Compte() {
+  ++nombre_;
+  // Past the second Ctrl+C the user wants out, whatever runs.
+  if (nombre_ == 2) std::signal(SIGINT, SIG_DFL);
+  if (SurInterruption) SurInterruption(nombre_);
 }

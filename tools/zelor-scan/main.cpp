@@ -5,12 +5,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "app/Labutil.h"
 #include "tools/zelor-scan/CodesSortie.h"
+#include "tools/zelor-scan/Console.h"
 #include "tools/zelor-scan/Interruption.h"
 #include "tools/zelor-scan/LigneCommande.h"
 #include "tools/zelor-scan/Progression.h"
@@ -48,6 +47,7 @@ int Termine(const TDemandeScan& demande, TIssueScan issue) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const TConsole console;
   QCoreApplication app(argc, argv);
   InitialiseSeparateurs();
   QStringList arguments = QCoreApplication::arguments();
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
   }
 
   const TDemandeScan& demande = analyse.demande;
-  TProgression progression(stderr, ::isatty(STDERR_FILENO) != 0, demande.silencieux);
+  TProgression progression(stderr, console.LigneRedessinable(), demande.silencieux);
   TSessionScan session(demande, progression);
   if (!demande.silencieux) session.Remarque = [](const QString& texte) { Ligne(stderr, "zelor-scan : " + texte); };
   TInterruption interruption;
