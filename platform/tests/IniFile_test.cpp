@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 #include <csignal>
 
 namespace {
@@ -181,6 +183,8 @@ TEST_F(IniSauvegardeTest, DossierAbsentRenvoieFaux) {
   EXPECT_TRUE(Contenu().isEmpty());
 }
 
+// The file size limit that stands for a full disk is a POSIX one.
+#ifndef _WIN32
 // A full disk: the write fails half-way. The old file must stay whole and
 // the temporary file must be gone. A file size limit gives that failure even
 // to root, whom folder permissions would not stop.
@@ -210,5 +214,6 @@ TEST_F(IniSauvegardeTest, EcritureInterrompueGardeLAncienFichier) {
     EXPECT_EQ(Contenu(), QStringList{"zelor.INI"}) << cles;
   }
 }
+#endif
 
 }  // namespace
