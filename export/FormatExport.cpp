@@ -1,6 +1,7 @@
 #include "export/FormatExport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <algorithm>
 #include <cmath>
 
@@ -94,6 +95,7 @@ QByteArray DateHeureExport(const QDateTime& moment, const QLocale& locale) {
   return texte.toLatin1();
 }
 
+// The path as the user's system writes it (backslashes on Windows).
 QByteArray CheminExecutableExport() {
-  return QCoreApplication::applicationFilePath().toLatin1();
+  return QDir::toNativeSeparators(QCoreApplication::applicationFilePath()).toLatin1();
 }

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDialog>
 #include <QFile>
 #include <QTemporaryDir>
@@ -48,7 +49,7 @@ TEST(SpectreExportDe, TexteFaitDuGrapheDeLaConfigurationEtDuDialogue) {
   const SpectreExport s =
       SpectreExportDe(g, spectro, {QString::fromUtf16(u"Essai λ"), QString::fromUtf16(u"c"), "mol/L"});
   FixeSeparateurUtilisateur(separateur);
-  EXPECT_EQ(s.cheminExecutable, QCoreApplication::applicationFilePath().toLatin1());
+  EXPECT_EQ(s.cheminExecutable, QDir::toNativeSeparators(QCoreApplication::applicationFilePath()).toLatin1());
   EXPECT_FALSE(s.dateHeure.isEmpty());
   EXPECT_EQ(TexteExport(s), Lignes({s.cheminExecutable, "Spectre Zelor " + s.dateHeure, "Essai \x88",
                                     "\x88\tA", "nm\t", "500\t0,123", "501\t1,5", "502\t1,23E-05", "", "c",

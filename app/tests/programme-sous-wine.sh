@@ -61,11 +61,11 @@ reference_linux() {
   local sim=$!
   pids+=("$sim")
   attends 10 test -s "$dossier/device" || echoue "simulateur Linux non démarré"
-  "$linux_scan" --ini "$dossier/zelor.INI" --port COM3 -q blanc --from 350 --to 750 ||
+  "$linux_scan" blanc --ini "$dossier/zelor.INI" --port COM3 -q --from 350 --to 750 ||
     echoue "ligne de base Linux"
   kill -USR1 "$sim"
   sleep 0.5
-  LC_ALL=fr_FR.UTF-8 "$linux_scan" --ini "$dossier/zelor.INI" --port COM3 -q spectre --from 350 --to 750 \
+  LC_ALL=fr_FR.UTF-8 "$linux_scan" spectre --ini "$dossier/zelor.INI" --port COM3 -q --from 350 --to 750 \
     --comment "$Commentaire" -o "$dossier/export.txt" || echoue "spectre Linux"
   kill "$sim"
   unset ZELOR_COMPORTS_FILE XDG_CONFIG_HOME

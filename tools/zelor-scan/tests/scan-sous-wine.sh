@@ -28,17 +28,21 @@ echo "dossier de travail : $travail"
 cp "$scan_exe" "$travail/zelor-scan.exe"
 ini=$(chemin_windows "$travail/zelor.INI")
 
-scan() { "$lance_wine" "$travail/zelor-scan.exe" --ini "$ini" --port "COM$com" "$@"; }
+scan() {  # command, options...
+  local commande=$1
+  shift
+  "$lance_wine" "$travail/zelor-scan.exe" "$commande" --ini "$ini" --port "COM$com" "$@"
+}
 
 scan identify --json >"$travail/identify.json" || echoue "identify"
 grep -q '"ZELOR 1000"' "$travail/identify.json" || echoue "identify : $(cat "$travail/identify.json")"
 
-scan -q blanc --from 350 --to 750 || echoue "blanc"
+scan blanc -q --from 350 --to 750 || echoue "blanc"
 grep -q "BlancDebut=350" "$travail/zelor.INI" || echoue "ligne de base non écrite dans $travail/zelor.INI"
 
 kill -USR1 "$(pid_simulateur scan)"  # the sample in the cuvette
 sleep 0.5
-scan -q spectre --from 350 --to 750 --comment "Essai sous Wine" -o "$(chemin_windows "$travail/spectre.jdx")" ||
+scan spectre -q --from 350 --to 750 --comment "Essai sous Wine" -o "$(chemin_windows "$travail/spectre.jdx")" ||
   echoue "spectre"
 [ -s "$travail/spectre.jdx" ] || echoue "pas de spectre.jdx"
 
