@@ -32,9 +32,12 @@ class SingleInstance : public QObject {
     AutreRestauree,  // a running copy answered the restore request: end now
     SansReponse,     // the marker exists but nobody answered: start beside it
   };
+  // On Windows a copy "answers" by having its application window: the
+  // restore command is posted to it and not waited for, and a marker without
+  // that window gives SansReponse.
 
   // Time a new copy waits for the running one to answer; it may still be
-  // creating its windows.
+  // creating its windows. Not used on Windows.
   static constexpr std::chrono::milliseconds DelaiReponse{3000};
 
   explicit SingleInstance(const QString& marqueur, QObject* parent = nullptr,
