@@ -127,6 +127,19 @@ case $action in
     # The server that wineboot started may still run: it is ended below.
     quiet "$wineserver" -p || true
     quiet "$run" cmd /c exit 0 || true
+    # Wine gives the machine's own serial devices the first free COM numbers;
+    # the tests want COM1 to COM4 and COM9 to name nothing, so those devices
+    # are put out of the way.
+    n_hors=40
+    for device in /dev/ttyS*; do
+      [ -e "$device" ] || continue
+      map_port "$n_hors" "$device"
+      n_hors=$((n_hors + 1))
+    done
+    for n in 1 2 3 4 9; do
+      "$run" reg add 'HKLM\Software\Wine\Ports' /v "COM$n" /t REG_SZ /d "" /f >/dev/null
+      rm -f "$WINEPREFIX/dosdevices/com$n"
+    done
     start_simulator answering
     start_simulator hangup --disconnect-after 1
     map_port "$com" "$(cat "$state/answering.dev")"

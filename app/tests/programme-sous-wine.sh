@@ -36,6 +36,7 @@ arrete() {
   "$lance_wine" reg delete 'HKCU\Software\Mesurial' /f >/dev/null 2>&1
   "$lance_wine" reg add 'HKCU\Control Panel\International' /v sDecimal /t REG_SZ /d . /f >/dev/null 2>&1
   [ -z "${recu:-}" ] || touch "$recu/quitte"  # the stand-in ends
+  return 0
 }
 trap arrete EXIT
 echo "dossier de travail : $travail"

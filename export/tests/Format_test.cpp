@@ -56,7 +56,12 @@ TEST(ReelVersTexte, NotationsCoupeEtSeparateur) {
   // The same texts whatever the C library's numeric locale: "C", then one
   // whose decimal point is ",".
   const std::string avant = std::setlocale(LC_NUMERIC, nullptr);
-  for (const char* numerique : {"C", "fr_FR.UTF-8"}) {
+#ifdef _WIN32
+  const char* const francais = "French_France.1252";
+#else
+  const char* const francais = "fr_FR.UTF-8";
+#endif
+  for (const char* numerique : {"C", francais}) {
     if (std::setlocale(LC_NUMERIC, numerique) == nullptr) {
       ADD_FAILURE() << "locale absente : " << numerique;
       continue;

@@ -23,7 +23,12 @@ readonly CodeArrete=5
 
 travail=$(mktemp -d /tmp/zelor-scan-wine-XXXXXX)
 pids=()
-trap 'for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null; done' EXIT
+arrete() {
+  set +e
+  for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null; done
+  return 0
+}
+trap arrete EXIT
 echo "dossier de travail : $travail"
 cp "$scan_exe" "$travail/zelor-scan.exe"
 ini=$(chemin_windows "$travail/zelor.INI")
@@ -55,7 +60,10 @@ points=$(node -e 'const d = JSON.parse(require("fs").readFileSync(process.argv[1
 [ "$points" -eq 401 ] || echoue "le lecteur indépendant lit $points points au lieu de 401 ($(head -c 300 "$travail/lu.json"))"
 
 # Ctrl+C in the middle of a scan: the points so far are written, code 5.
-scan spectre --from 350 --to 750 -o "$(chemin_windows "$travail/arrete.csv")" >"$travail/arret.out" 2>&1 &
+# The signal goes to the Wine process itself (exec), which turns it into
+# the console's Ctrl+C.
+(exec "$lance_wine" "$travail/zelor-scan.exe" spectre --ini "$ini" --port "COM$com" --from 350 --to 750 \
+  -o "$(chemin_windows "$travail/arrete.csv")" >"$travail/arret.out" 2>&1) &
 pid=$!
 pids+=("$pid")
 attends "$AttenteProgression" grep -q "Spectre : " "$travail/arret.out" || echoue "pas de progression ($(cat "$travail/arret.out"))"
