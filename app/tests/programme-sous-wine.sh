@@ -12,7 +12,8 @@
 #   programme-sous-wine.sh ZELOR_EXE STANDIN_EXE SOURCE_DIR COM
 #
 # Run by CTest in the Wine set-up's fixture (scripts/wine-tests.sh), which
-# starts the simulator "e2e" on COM and a display.
+# starts the simulator "e2e" on COM and a display. With ZELOR_CAPTURE_WINE=F
+# it keeps a picture of the screen after the scan in F.
 set -Eeuo pipefail
 zelor_exe=$1
 standin_exe=$2
@@ -117,6 +118,11 @@ xdotool key Tab Tab Tab && xdotool type "$Commentaire"
 xdotool key Tab && xdotool type 350 && xdotool key Tab && xdotool type 750 && xdotool key Tab Return
 attends "$AttenteMesure" fenetre_fermee "Balayage du spectre" || echoue "balayage non terminé"
 kill -USR1 "$(pid_simulateur e2e)"  # back to the blank for the next run
+if [ -n "${ZELOR_CAPTURE_WINE:-}" ]; then
+  # A picture of the screen for the documentation (needs ImageMagick).
+  sleep 1
+  import -window root "$ZELOR_CAPTURE_WINE" && echo "capture : $ZELOR_CAPTURE_WINE"
+fi
 
 exporte() {  # number of the export, command expected
   xdotool key alt+v

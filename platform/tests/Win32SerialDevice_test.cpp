@@ -22,7 +22,7 @@ class Win32DeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     port = WinePort("ZELOR_WINE_COM");
-    ASSERT_GT(port, 0) << "ZELOR_WINE_COM is not set: run through ctest --preset mingw";
+    ASSERT_GT(port, 0) << "ZELOR_WINE_COM is not set: run through ctest --preset windows";
     ASSERT_EQ(device.Open(WineDevice(port)), 0);
   }
 

@@ -27,7 +27,7 @@ class WinePortTest : public ::testing::Test {
  protected:
   void SetUp() override {
     port = WinePort("ZELOR_WINE_COM");
-    ASSERT_GT(port, 0) << "ZELOR_WINE_COM is not set: run through ctest --preset mingw";
+    ASSERT_GT(port, 0) << "ZELOR_WINE_COM is not set: run through ctest --preset windows";
   }
   void TearDown() override {
     if (d) d->DeregisterWindowHandler(&target);
