@@ -58,17 +58,8 @@ export ZELOR_COMPORTS_FILE=$travail/comports
 export ZELOR_REGISTRY_FILE=$travail/registre.ini
 export ZELOR_MARQUEUR=zelor-captures-$$
 
-# Waits until the command given succeeds, for at most $1 seconds.
-attends() {
-  local limite=$(($(date +%s) + $1))
-  shift
-  until "$@"; do
-    [ "$(date +%s)" -lt "$limite" ] || return 1
-    sleep 0.2
-  done
-}
-fenetre_ouverte() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
-fenetre_fermee() { ! fenetre_ouverte "$1"; }
+# shellcheck source=scripts/outils-fenetres.sh
+source scripts/outils-fenetres.sh  # from the top folder (cd above)
 echoue() {
   echo "captures : $1" >&2
   import -window root "$travail/echec.png" 2>/dev/null && cp "$travail/echec.png" /tmp/zelor-captures-echec.png &&

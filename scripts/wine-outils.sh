@@ -10,18 +10,8 @@ if [ -z "${DISPLAY:-}" ] && [ -s "$etat_wine/display" ]; then
   export DISPLAY
 fi
 
-# Waits until the command given succeeds, for at most $1 seconds.
-attends() {
-  local limite=$(($(date +%s) + $1))
-  shift
-  until "$@"; do
-    [ "$(date +%s)" -lt "$limite" ] || return 1
-    sleep 0.2
-  done
-}
-
-fenetre_ouverte() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
-fenetre_fermee() { ! fenetre_ouverte "$1"; }
+# shellcheck source=outils-fenetres.sh
+source "$(dirname "${BASH_SOURCE[0]}")/outils-fenetres.sh"
 processus_fini() { ! kill -0 "$1" 2>/dev/null; }
 
 # A Linux path as Wine's drive Z: shows it.

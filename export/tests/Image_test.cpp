@@ -3,6 +3,7 @@
 // SVG canvas where the toolkit has no such module).
 #include "export/ImageSpectre.h"
 #include "graph/Graphe.h"
+#include "graph/tests/SpectreGaussien.h"
 #include "graph/TexteMesurial.h"
 
 #include <gtest/gtest.h>
@@ -16,15 +17,7 @@
 namespace {
 
 TEST(ImageSpectreTest, TheSvgPictureIsWellFormedWithTheCurveAndTheAxisTitle) {
-  auto graphe = std::make_unique<Tgraphe>();
-  graphe->mondeX.nom = std::string(1, CodeLambda);
-  graphe->mondeX.unite = "nm";
-  graphe->mondeY.nom = "A";
-  graphe->SetBornes(300, 0, 800, 1);
-  graphe->premier = 350;
-  graphe->dernier = 750;
-  for (int w = 350; w <= 750; ++w) graphe->spectre[w] = 0.1 + 0.8 * std::exp(-std::pow((w - 550) / 60.0, 2));
-  graphe->modeTrace = mtCourbe;
+  auto graphe = SpectreGaussien();
 
   QTemporaryDir dossier;
   ASSERT_TRUE(dossier.isValid());

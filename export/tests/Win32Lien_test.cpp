@@ -7,11 +7,10 @@
 
 #include <QDateTime>
 #include <array>
-#include <future>
-#include <thread>
 
 #include "export/TFormDDE.h"
 #include "platform/SaisieRetenue.h"
+#include "platform/tests/PressePapiersTenu.h"
 #include "platform/tests/StandinWin.h"
 #include "platform/tests/WaitFor.h"
 
@@ -72,18 +71,11 @@ TEST_F(Win32Export, DeuxExportsArriventAvecLeTexteExact) {
 }
 
 TEST_F(Win32Export, PressePapiersTenuParUnAutre) {
-  std::promise<void> ouvert;
-  std::promise<void> fin;
-  std::thread autre([&] {
-    const bool tenu = OpenClipboard(nullptr);
-    ouvert.set_value();
-    fin.get_future().wait();
-    if (tenu) CloseClipboard();
-  });
-  ouvert.get_future().wait();
-  const bool envoye = form_.EnvoieDonnees(SpectreDeux(), false);
-  fin.set_value();
-  autre.join();
+  bool envoye = true;
+  {
+    const PressePapiersTenu tenu;
+    envoye = form_.EnvoieDonnees(SpectreDeux(), false);
+  }
   EXPECT_FALSE(envoye);
   EXPECT_EQ(messages_, QStringList{QStringLiteral("Impossible d'ouvrir le Presse-papiers")});
   // Nothing went out: a later command is the first the stand-in sees.

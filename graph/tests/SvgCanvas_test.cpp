@@ -1,6 +1,7 @@
 // The SVG canvas: a well-formed document that holds what the kernel drew,
 // the curve's points and the axes' texts, read back with an XML reader.
 #include "graph/Graphe.h"
+#include "graph/tests/SpectreGaussien.h"
 #include "graph/SvgCanvas.h"
 #include "graph/TexteMesurial.h"
 #include "graph/tests/CanvasEnregistreur.h"
@@ -74,15 +75,7 @@ TEST(SvgCanvasTest, TextsAreEscapedAndTheWavelengthSignIsALambda) {
 }
 
 TEST(SvgCanvasTest, ASpectrumKeepsItsCurveAndItsAxisTexts) {
-  auto graphe = std::make_unique<Tgraphe>();
-  graphe->mondeX.nom = std::string(1, CodeLambda);
-  graphe->mondeX.unite = "nm";
-  graphe->mondeY.nom = "A";
-  graphe->SetBornes(300, 0, 800, 1);
-  graphe->premier = 350;
-  graphe->dernier = 750;
-  for (int w = 350; w <= 750; ++w) graphe->spectre[w] = 0.1 + 0.8 * std::exp(-std::pow((w - 550) / 60.0, 2));
-  graphe->modeTrace = mtCourbe;
+  auto graphe = SpectreGaussien();
   graphe->cadre = {0, 0, Taille.width(), Taille.height()};
 
   // The same drawing, recorded call by call.

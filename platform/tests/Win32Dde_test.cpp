@@ -8,12 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
-#include <future>
-#include <thread>
 
 #include "platform/Dde.h"
 #include "platform/PressePapiers.h"
 #include "platform/SaisieRetenue.h"
+#include "platform/tests/PressePapiersTenu.h"
 #include "platform/tests/StandinWin.h"
 #include "platform/tests/WaitFor.h"
 
@@ -273,18 +272,10 @@ TEST_F(Win32DdeAvecStandin, PressePapiersEnAnsiEtEnUnicode) {
 }
 
 TEST(Win32PressePapiers, TenuParUnAutreEchoue) {
-  std::promise<void> ouvert;
-  std::promise<void> fin;
-  std::thread autre([&] {
-    const bool tenu = OpenClipboard(nullptr);
-    ouvert.set_value();
-    fin.get_future().wait();
-    if (tenu) CloseClipboard();
-  });
-  ouvert.get_future().wait();
-  EXPECT_FALSE(PlaceTexteAnsi("x", "x"));
-  fin.set_value();
-  autre.join();
+  {
+    const PressePapiersTenu tenu;
+    EXPECT_FALSE(PlaceTexteAnsi("x", "x"));
+  }
   EXPECT_TRUE(PlaceTexteAnsi("y", "y"));
 }
 
