@@ -89,6 +89,8 @@ recu=$programme
 "$lance_wine" reg add 'HKCU\Software\Mesurial\Mesurial' /v Path /t REG_SZ \
   /d "$(chemin_windows "$mesurial/mesurial.exe")" /f >/dev/null
 export ZELOR_TEMOIN_INSTANCE=1
+# A DDE command of another program to ours, through the stand-in.
+envoie() { "$lance_wine" "$mesurial/mesurial.exe" --envoie zelor "$1"; }
 
 demarre_zelor() {  # output file
   (cd "$programme" && exec "$lance_wine" "$programme/zelor.exe" >"$1" 2>&1 </dev/null) &
@@ -116,6 +118,9 @@ attends "$AttenteDialogue" fenetre_ouverte "Balayage du spectre" || echoue "pas 
 sleep 0.5
 xdotool key Tab Tab Tab && xdotool type "$Commentaire"
 xdotool key Tab && xdotool type 350 && xdotool key Tab && xdotool type 750 && xdotool key Tab Return
+# A command of a DDE client in the middle of the scan is acknowledged and
+# changes nothing: the exported text below still equals Linux's.
+envoie "CONFIG|SAVE(C:\zelor.cfg)" | grep -q "FACK" || echoue "CONFIG|SAVE pendant le balayage non acquitté"
 attends "$AttenteMesure" fenetre_fermee "Balayage du spectre" || echoue "balayage non terminé"
 kill -USR1 "$(pid_simulateur e2e)"  # back to the blank for the next run
 if [ -n "${ZELOR_CAPTURE_WINE:-}" ]; then
@@ -148,7 +153,6 @@ head -n 2 "$recu/export-1.txt" | tail -n 1 | grep -q '^Spectre Zelor ' || echoue
 
 # Commands of the stand-in to the program: FOCUS is acknowledged; an unknown
 # function shows its message and is acknowledged once the box is closed.
-envoie() { "$lance_wine" "$mesurial/mesurial.exe" --envoie zelor "$1"; }
 envoie FOCUS | grep -q "FACK" || echoue "FOCUS non acquitté"
 envoie "BIDULE(1)" >"$travail/envoi-inconnu.out" 2>&1 &
 envoi=$!
