@@ -170,6 +170,7 @@ class ProtocoleBoutDeLigne : public ::testing::Test {
           continue;
         }
         ++commandesRecues;
+        while (retiens && !arret) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (const auto it = reponses.find(commande); it != reponses.end()) ligne.Send(it->second);
         commande.clear();
       }
@@ -189,6 +190,8 @@ class ProtocoleBoutDeLigne : public ::testing::Test {
   std::thread repondeur;
   std::atomic<bool> arret{false};
   std::atomic<int> commandesRecues{0};
+  // While set, the far end holds its answers back.
+  std::atomic<bool> retiens{false};
 };
 
 std::string Texte(const std::string& corps) {
@@ -245,6 +248,9 @@ TEST_F(ProtocoleBoutDeLigne, DemandeImbriqueeRefuseeEtSignaleeSansToucherLaLigne
     bool vuEnCours = false;
     bool refusee = false;
     bool liaisonApresRefus = true;
+    // The answer waits for the nested request: on a loaded machine it could
+    // otherwise arrive before the exchange first lets the timer run.
+    retiens = true;
     QTimer::singleShot(0, [&] {
       vuEnCours = protocole.EchangeEnCours();
       try {
@@ -253,6 +259,7 @@ TEST_F(ProtocoleBoutDeLigne, DemandeImbriqueeRefuseeEtSignaleeSansToucherLaLigne
         refusee = true;
       }
       liaisonApresRefus = protocole.LiaisonOk;
+      retiens = false;
     });
     // The outer exchange is answered: its own outcome stands.
     EXPECT_NE(protocole.LitTexte("?RPS").find("ON"), std::string::npos);
