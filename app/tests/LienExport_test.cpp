@@ -89,11 +89,6 @@ TEST(DonneFocusFenetre, CachéeOuInactiveRefuseSinonAmeneDevant) {
   EXPECT_TRUE(AttendsQue([&] { return QApplication::activeWindow() == &principale; }));
   EXPECT_TRUE(DonneFocusFenetre(&principale));  // already active
 
-  principale.showMinimized();
-  ASSERT_TRUE(principale.isMinimized());
-  EXPECT_TRUE(DonneFocusFenetre(&principale));
-  EXPECT_FALSE(principale.isMinimized());
-
   autre.activateWindow();
   ASSERT_TRUE(AttendsQue([&] { return QApplication::activeWindow() == &autre; }));
   principale.setEnabled(false);
@@ -108,6 +103,14 @@ TEST(DonneFocusFenetre, CachéeOuInactiveRefuseSinonAmeneDevant) {
   EXPECT_TRUE(DonneFocusFenetre(&principale));
   QCoreApplication::processEvents();
   EXPECT_EQ(QApplication::activeWindow(), &modal);
+  modal.hide();
+
+  // Last, since a window restored from minimised may take its activation
+  // late (seen under Wine), after a later request for another window.
+  principale.showMinimized();
+  ASSERT_TRUE(principale.isMinimized());
+  EXPECT_TRUE(DonneFocusFenetre(&principale));
+  EXPECT_FALSE(principale.isMinimized());
 }
 
 // The window set as the program builds it, with the port choice closed as
