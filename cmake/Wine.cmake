@@ -8,7 +8,7 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh)
 # reply; ZELOR_WINE_MISSING_COM is mapped to nothing.
 set(ZELOR_WINE_COM 5)
 set(ZELOR_WINE_HANGUP_COM 6)
-set(ZELOR_WINE_MISSING_COM 9)
+set(ZELOR_WINE_MISSING_COM 30)
 # The end-to-end runs of the program and of zelor-scan (build with Qt).
 set(ZELOR_WINE_E2E_COM 7)
 set(ZELOR_WINE_SCAN_COM 8)

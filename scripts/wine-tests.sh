@@ -127,16 +127,12 @@ case $action in
     # The server that wineboot started may still run: it is ended below.
     quiet "$wineserver" -p || true
     quiet "$run" cmd /c exit 0 || true
-    # Wine gives the machine's own serial devices the first free COM numbers;
-    # the tests want COM1 to COM4 and COM9 to name nothing, so those devices
-    # are put out of the way.
-    n_hors=40
-    for device in /dev/ttyS*; do
-      [ -e "$device" ] || continue
-      map_port "$n_hors" "$device"
-      n_hors=$((n_hors + 1))
-    done
-    for n in 1 2 3 4 9; do
+    # Wine gives the machine's own serial devices (/dev/ttyS*) the first free
+    # COM numbers, and such a device may hang an open here. COM1 to COM4
+    # are taken by empty values (ports that are no serial line, refused at
+    # once), so those devices land above the simulators' numbers, where no
+    # test looks; the missing port is far above them.
+    for n in 1 2 3 4; do
       "$run" reg add 'HKLM\Software\Wine\Ports' /v "COM$n" /t REG_SZ /d "" /f >/dev/null
       rm -f "$WINEPREFIX/dosdevices/com$n"
     done
