@@ -27,6 +27,7 @@
 #include "instrument/Cfgspect.h"
 #include "instrument/ChoixSpectro.h"
 #include "platform/CheminInscriptible.h"
+#include "platform/DossiersUtilisateur.h"
 #include "platform/DetenteurPort.h"
 
 namespace {
@@ -51,16 +52,13 @@ Aide DecoupeAide(const QString& aide) {
   return {aide.left(barre), aide.mid(barre + 1)};
 }
 
-// The trace and the log go to the current folder. On Windows a program
-// started from its installation folder may not write there: they then go to
-// %LOCALAPPDATA%\zelor.
+// The trace and the log go to the current folder. A program started from
+// where it is installed may not write there: they then go to the user's
+// folder for such files.
 std::string FichierDiagnostic(const char* nom) {
-#ifdef _WIN32
-  const QString local = qEnvironmentVariable("LOCALAPPDATA");
   const QString courant = QDir::current().absoluteFilePath(QString::fromLatin1(nom));
-  const QString chemin = CheminInscriptible(courant, local.isEmpty() ? QString() : QDir(local).filePath("zelor"));
+  const QString chemin = CheminInscriptible(courant, DossierEtatUtilisateur());
   if (chemin != courant) return QDir::toNativeSeparators(chemin).toLocal8Bit().toStdString();
-#endif
   return nom;
 }
 

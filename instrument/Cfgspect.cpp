@@ -1,12 +1,14 @@
 #include "instrument/Cfgspect.h"
 
 #include "app/Labutil.h"
+#include "platform/DossiersUtilisateur.h"
 #include "platform/IniFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <charconv>
@@ -218,29 +220,44 @@ QString NomFichierIniPour(const QString& executable) {
   return info.dir().filePath(base + QStringLiteral(".INI"));
 }
 
-QString FichierIniUtilisateur(const QString& pres, const QString& appData,
+namespace {
+
+// The starting values, copied under a temporary name and renamed: a second
+// copy of the program starting at the same moment reads the whole file or
+// none, never half of it.
+void CopieEntiere(const QString& source, const QString& cible) {
+  QFile entree(source);
+  if (!entree.open(QIODevice::ReadOnly)) return;
+  QSaveFile sortie(cible);
+  if (!sortie.open(QIODevice::WriteOnly)) return;
+  sortie.write(entree.readAll());
+  sortie.commit();
+}
+
+}  // namespace
+
+QString FichierIniUtilisateur(const QString& pres, const QString& dossierUtilisateur,
                               const std::function<bool(const QString&)>& inscriptible) {
-  if (appData.isEmpty()) return pres;
-  const QString fichier = CheminInscriptible(pres, QDir(appData).filePath(QStringLiteral("zelor")), inscriptible);
+  if (dossierUtilisateur.isEmpty()) return pres;
+  const QString fichier = CheminInscriptible(pres, dossierUtilisateur, inscriptible);
   // The file an installer put beside the program gives the first values.
-  if (fichier != pres && !QFileInfo::exists(fichier) && QFileInfo::exists(pres)) QFile::copy(pres, fichier);
+  if (fichier != pres && !QFileInfo::exists(fichier) && QFileInfo::exists(pres)) CopieEntiere(pres, fichier);
   return fichier;
+}
+
+void SignaleFichierIni(const QString& pres, const QString& fichier, const char* programme) {
+  static bool dit = false;
+  if (fichier == pres || std::exchange(dit, true)) return;
+  std::fprintf(stderr, "%s : %s n'est pas modifiable, configuration dans %s\n", programme,
+               qPrintable(QDir::toNativeSeparators(QFileInfo(pres).absolutePath())),
+               qPrintable(QDir::toNativeSeparators(fichier)));
 }
 
 QString NomFichierIni() {
   const QString impose = qEnvironmentVariable("ZELOR_INI");
   if (!impose.isEmpty()) return QFileInfo(impose).absoluteFilePath();
   const QString pres = NomFichierIniPour(QCoreApplication::applicationFilePath());
-#ifdef _WIN32
-  const QString fichier = FichierIniUtilisateur(pres, qEnvironmentVariable("APPDATA"));
-  static bool dit = false;
-  if (fichier != pres && !std::exchange(dit, true)) {
-    std::fprintf(stderr, "zelor: %s n'est pas modifiable, configuration dans %s\n",
-                 qPrintable(QDir::toNativeSeparators(QFileInfo(pres).absolutePath())),
-                 qPrintable(QDir::toNativeSeparators(fichier)));
-  }
+  const QString fichier = FichierIniUtilisateur(pres, DossierConfigurationUtilisateur());
+  SignaleFichierIni(pres, fichier, "zelor");
   return fichier;
-#else
-  return pres;
-#endif
 }

@@ -110,17 +110,23 @@ class Tspectro {
 Tspectro& Spectro();
 
 // The configuration file: ZELOR_INI when set, otherwise the executable's path
-// with its extension replaced by ".INI". On Windows, where the executable's
-// folder cannot be written, the file of that name in %APPDATA%\zelor instead
-// (said once on standard error).
+// with its extension replaced by ".INI" where that folder can be written (as
+// where the program was built or copied), else the file of that name in the
+// user's configuration folder (an installed program), said once on standard
+// error.
 QString NomFichierIni();
 QString NomFichierIniPour(const QString& executable);
 
-// The Windows choice: `pres`, the file beside the executable, or the file of
-// that name in `appData`\zelor when `inscriptible` says its folder cannot be
+// The choice: `pres`, the file beside the executable, or the file of that name
+// in `dossierUtilisateur` when `inscriptible` says its folder cannot be
 // written; that one starts as a copy of `pres` when it does not exist yet.
-QString FichierIniUtilisateur(const QString& pres, const QString& appData,
-                              const std::function<bool(const QString&)>& inscriptible = DossierInscriptible);
+// An empty `dossierUtilisateur` (no user folder) keeps `pres`.
+QString FichierIniUtilisateur(const QString& pres, const QString& dossierUtilisateur,
+                              const std::function<bool(const QString&)>& inscriptible = DossierPourFichiers);
+
+// Says once on standard error, for `programme`, that the configuration is
+// `fichier` instead of `pres`; nothing when they are the same.
+void SignaleFichierIni(const QString& pres, const QString& fichier, const char* programme);
 
 // A float as the file holds it: general format, up to 15 significant digits,
 // "." whatever the locale.

@@ -12,7 +12,16 @@
 // says on Windows).
 bool DossierInscriptible(const QString& dossier);
 
+// True for the folders where systems install programs: under /usr or /opt,
+// on Windows under the Program Files folders. A program there keeps its files
+// in the user's folders even when it could write beside itself (run as root,
+// or as the administrator Wine makes of every user).
+bool DossierDuSysteme(const QString& dossier);
+
+// A folder the program keeps its files in: writable, and not a system one.
+bool DossierPourFichiers(const QString& dossier);
+
 // `chemin` when its folder can be written, else the file of the same name in
 // `repli` (the folder is created). `inscriptible` answers for a folder.
 QString CheminInscriptible(const QString& chemin, const QString& repli,
-                           const std::function<bool(const QString&)>& inscriptible = DossierInscriptible);
+                           const std::function<bool(const QString&)>& inscriptible = DossierPourFichiers);

@@ -333,15 +333,15 @@ TEST(NomFichierIniTest, VariableDEnvironnementImposeLeFichier) {
   if (!avant.isNull()) qputenv("ZELOR_INI", avant);
 }
 
-// Where the executable's folder cannot be written (Windows, under Program
-// Files) the file of the same name in %APPDATA%\zelor is used, starting from
-// a copy of the one beside the program. The folder's answer is given here:
+// Where the executable's folder cannot be written (an installed program) the
+// file of the same name in the user's configuration folder is used, starting
+// from a copy of the one beside the program. The folder's answer is given here:
 // neither this user's rights nor Wine's can refuse a folder in a test.
 TEST(NomFichierIniTest, RepliDansLesDonneesDeLUtilisateur) {
   QTemporaryDir dossier;
   ASSERT_TRUE(dossier.isValid());
-  const QString appData = dossier.filePath("AppData");
-  const QString repli = appData + "/zelor/zelor.INI";
+  const QString utilisateur = dossier.filePath("config/zelor");
+  const QString repli = utilisateur + "/zelor.INI";
   const auto ecrit = [](const QString& chemin, const QByteArray& texte) {
     QDir().mkpath(QFileInfo(chemin).absolutePath());
     QFile f(chemin);
@@ -356,7 +356,7 @@ TEST(NomFichierIniTest, RepliDansLesDonneesDeLUtilisateur) {
     const char* nom;
     bool inscriptible;
     QByteArray pres;   // beside the program; empty: no file
-    QByteArray avant;  // in AppData before; empty: no file
+    QByteArray avant;  // in the user's folder before; empty: no file
     bool repliAttendu;
     QByteArray contenuAttendu;
   };
@@ -372,11 +372,11 @@ TEST(NomFichierIniTest, RepliDansLesDonneesDeLUtilisateur) {
     QFile::remove(repli);
     if (!c.pres.isEmpty()) ecrit(programme, c.pres);
     if (!c.avant.isEmpty()) ecrit(repli, c.avant);
-    const QString choisi = FichierIniUtilisateur(programme, appData, [&](const QString&) { return c.inscriptible; });
+    const QString choisi = FichierIniUtilisateur(programme, utilisateur, [&](const QString&) { return c.inscriptible; });
     EXPECT_EQ(choisi, c.repliAttendu ? repli : programme) << c.nom;
     EXPECT_EQ(lit(choisi), c.contenuAttendu) << c.nom;
   }
-  // No AppData folder known: beside the program whatever the folder says.
+  // No user folder known: beside the program whatever the folder says.
   EXPECT_EQ(FichierIniUtilisateur(dossier.filePath("x/zelor.INI"), QString(), [](const QString&) { return false; }),
             dossier.filePath("x/zelor.INI"));
 }

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <utility>
+
 namespace {
 
 TEST(DossierInscriptible, EssaiDeCreation) {
@@ -49,6 +51,28 @@ TEST(CheminInscriptible, DossierPrevuOuRepli) {
     }
   }
   EXPECT_TRUE(QDir(repli).exists()) << "the fallback folder is made for the file";
+}
+
+// Where an installer puts the program: its files go to the user's folders
+// even where this user could write (root, or Wine's administrator).
+TEST(DossierDuSysteme, DossiersDesProgrammesInstalles) {
+  const std::pair<QString, bool> cas[] = {
+#ifdef _WIN32
+      {qEnvironmentVariable("ProgramFiles") + "\\Zelor", true},
+      {qEnvironmentVariable("ProgramFiles").toLower() + "/zelor/", true},
+      {qEnvironmentVariable("ProgramFiles") + " Zelor", false},
+      {"C:\\Zelor", false},
+#else
+      {"/usr/bin", true},
+      {"/usr/local/bin/", true},
+      {"/opt/zelor/bin", true},
+      {"/usr2/bin", false},
+      {"/home/u/zelor/build/app", false},
+#endif
+  };
+  for (const auto& [dossier, attendu] : cas) EXPECT_EQ(DossierDuSysteme(dossier), attendu) << dossier.toStdString();
+  // A system folder is never the program's, whatever its rights.
+  EXPECT_FALSE(DossierPourFichiers(cas[0].first));
 }
 
 }  // namespace

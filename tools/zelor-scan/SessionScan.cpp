@@ -21,6 +21,7 @@
 #include "measure/Tables.h"
 #include "platform/DetenteurPort.h"
 #include "platform/DeviceMap.h"
+#include "platform/DossiersUtilisateur.h"
 
 namespace {
 
@@ -73,12 +74,10 @@ QString FichierIniScan(const QString& option) {
   if (qEnvironmentVariableIsSet("ZELOR_INI")) return NomFichierIni();
   const QString programme =
       NomFichierIniPour(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("zelor")));
-#ifdef _WIN32
   // Where the program keeps it when it may not write beside itself.
-  return FichierIniUtilisateur(programme, qEnvironmentVariable("APPDATA"));
-#else
-  return programme;
-#endif
+  const QString fichier = FichierIniUtilisateur(programme, DossierConfigurationUtilisateur());
+  SignaleFichierIni(programme, fichier, "zelor-scan");
+  return fichier;
 }
 
 TSessionScan::TSessionScan(TDemandeScan demande, TProgression& progression)
