@@ -1,7 +1,8 @@
-// Start-up: number formatting, configuration, title, single instance, the
-// window set, then the event loop.
+// Start-up: the toolkit's French texts, number formatting, configuration,
+// title, single instance, the window set, then the event loop.
 #include "app/Demarrage.h"
 #include "app/Fenetres.h"
+#include "app/TraductionsToolkit.h"
 #include "export/BoiteMessage.h"
 #include "instrument/Cfgspect.h"
 #include "platform/SingleInstance.h"
@@ -14,6 +15,7 @@
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
+  InstalleTraductionsToolkit(application);
   InstallSelectPortDialog();
 
   InitialiseFormatNombres();
