@@ -211,7 +211,7 @@ QString AideScan() {
       "\n"
       "Options communes :\n"
       "  --port COMn     port du spectro (par défaut celui du fichier de configuration)\n"
-      "  --ini FICHIER   fichier de configuration (par défaut zelor.INI à côté du programme)\n"
+      "  --ini FICHIER   fichier de configuration (par défaut celui de la fenêtre zelor)\n"
       "  --json          un objet JSON sur la sortie standard\n"
       "  --quiet, -q     ni progression ni remarques\n"
       "  --attente S     attente maximale d'une réponse pendant une mesure (%1 s)\n"
