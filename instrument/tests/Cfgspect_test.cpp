@@ -13,8 +13,10 @@
 #ifndef _WIN32
 #include <sys/resource.h>
 #endif
+#include <atomic>
 #include <csignal>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -290,6 +292,49 @@ TEST_F(CfgspectTest, EchecDEnregistrementGardeLAncienFichier) {
   EXPECT_EQ(Fichiers(), QStringList{"zelor.INI"});
 }
 #endif
+
+// Two programs writing the same configuration at once (the window and
+// zelor-scan, or two zelor-scan): a reader only ever finds one whole file or
+// the other, never a mix or a cut one.
+TEST_F(CfgspectTest, EcrituresSimultaneesJamaisAMoitie) {
+  constexpr int Ecritures = 40;
+  constexpr int Lectures = 200;
+  Tspectro a, b;
+  a.Com = 3;
+  b.Com = 4;
+  b.BlancDebut = 420;
+  ASSERT_TRUE(a.EcritIni(chemin));
+  const QByteArray texteA = LitFichier(chemin);
+  ASSERT_TRUE(b.EcritIni(chemin));
+  const QByteArray texteB = LitFichier(chemin);
+  ASSERT_NE(texteA, texteB);
+
+  std::atomic<int> entiers{0};
+  const auto ecrit = [&](const Tspectro& s) {
+    // A write that loses a race on a system that refuses to replace an open
+    // file fails as a whole: what is checked is what a reader sees.
+    for (int i = 0; i < Ecritures; ++i) entiers += s.EcritIni(chemin) ? 1 : 0;
+  };
+  testing::internal::CaptureStderr();
+  std::thread premier(ecrit, std::cref(a));
+  std::thread second(ecrit, std::cref(b));
+  int vues = 0;
+  for (int i = 0; i < Lectures; ++i) {
+    QFile f(chemin);
+    if (!f.open(QIODevice::ReadOnly)) continue;
+    const QByteArray lu = f.readAll();
+    ++vues;
+    EXPECT_TRUE(lu == texteA || lu == texteB) << "lecture " << i << " : " << lu.size() << " octets";
+  }
+  premier.join();
+  second.join();
+  testing::internal::GetCapturedStderr();
+  EXPECT_GT(vues, 0);
+  EXPECT_GT(entiers.load(), 0);
+  const QByteArray fin = LitFichier(chemin);
+  EXPECT_TRUE(fin == texteA || fin == texteB);
+  EXPECT_EQ(Fichiers(), QStringList{"zelor.INI"}) << "no temporary file left behind";
+}
 
 TEST_F(CfgspectTest, DossierEnLectureSeuleGardeLAncienFichier) {
   const QByteArray ancien = "[Spectro]\r\nCom=2\r\n";
