@@ -3,7 +3,8 @@
 #   docs/fenetre-principale.png  the main window once the instrument is identified
 #   docs/spectre-mesure.png      the same after a baseline and a scan of 350..750 nm
 #   docs/enregistrer-spectre.png the save dialog of "Enregistrer…" over that spectrum
-# Builds nothing: build/default must hold the program and the simulator
+# Builds nothing: build/default (or the folder ZELOR_CAPTURES_BUILD names) must
+# hold the program and the simulator
 # (./run.sh or cmake --build --preset default). Runs on its own virtual X
 # server with a small window manager and a private D-Bus session bus, and
 # drives the program as a user would, through its keyboard shortcuts. It
@@ -12,7 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bin=build/default
+bin=${ZELOR_CAPTURES_BUILD:-build/default}
 app=$bin/app/zelor
 sim=$bin/tools/zelor-sim/zelor-sim
 ecran="1100x700x24"
