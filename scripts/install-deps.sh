@@ -18,6 +18,9 @@ PACKAGES=(
   # display with a window manager, driven as a user would.
   g++-mingw-w64-x86-64-posix googletest wine64 qt6-base-dev-tools dpkg-dev
   openbox xdotool x11-apps
+  # The Windows installer (makensis) and its icon, made from the program's
+  # SVG one (rsvg-convert draws it, icotool packs the .ico).
+  nsis librsvg2-bin icoutils
 )
 # Node.js for the independent JCAMP-DX reader of the tests; a Node.js
 # already installed (with its own npm) is kept.
