@@ -21,6 +21,10 @@ PACKAGES=(
   # The Windows installer (makensis) and its icon, made from the program's
   # SVG one (rsvg-convert draws it, icotool packs the .ico).
   nsis librsvg2-bin icoutils
+  # The Debian package (cpack -G DEB, its dependencies found by dpkg-dev's
+  # dpkg-shlibdeps) and its tests: lintian, AppStream's validator, and man to
+  # render the manual pages.
+  lintian appstream man-db
 )
 # Node.js for the independent JCAMP-DX reader of the tests; a Node.js
 # already installed (with its own npm) is kept.
