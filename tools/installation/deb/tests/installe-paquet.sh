@@ -9,6 +9,8 @@
 set -Eeuo pipefail
 readonly Saute=77
 readonly Utilisateur=nobody
+# Seconds apt-get waits for another user of dpkg to finish.
+readonly AttenteVerrouDpkg=120
 
 saute() { echo "test sauté : $*"; exit "$Saute"; }
 echoue() { echo "ÉCHEC : $*" >&2; exit 1; }
@@ -39,15 +41,18 @@ installe=0
 nettoie() {
   local code=$?
   if [ "$installe" -eq 1 ]; then
-    DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -q zelor >/dev/null 2>&1 ||
+    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout="$AttenteVerrouDpkg" \
+      remove --purge -y -q zelor >/dev/null 2>&1 ||
       echo "ATTENTION : zelor n'a pas pu être retiré" >&2
   fi
   if [ "$code" -eq 0 ]; then rm -rf "$travail"; else echo "dossier de l'essai : $travail"; fi
 }
 trap nettoie EXIT
+trap 'exit 1' INT TERM HUP
 
 installe_paquet() {
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$paquet"
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout="$AttenteVerrouDpkg" \
+    install -y -q --no-install-recommends "$paquet"
 }
 debut=$(date +%s.%N)
 installe=1
@@ -69,7 +74,7 @@ setpriv --reuid="$Utilisateur" --regid="$(id -g "$Utilisateur")" --clear-groups 
   xvfb-run -a dbus-run-session -- bash "$travail/essai-programme.sh" "$debut" ||
   echoue "les programmes installés ne marchent pas"
 
-DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -q zelor >/dev/null
+DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout="$AttenteVerrouDpkg" remove --purge -y -q zelor >/dev/null
 installe=0
 dpkg-query -W -f='${Status}' zelor 2>/dev/null | grep -q 'installed' && echoue "zelor est encore installé"
 # A folder stays only when another package still has it.
