@@ -123,8 +123,8 @@ valeur() {  # name: the string, or the number of a DWORD
 mapfile -t fichiers < <(tr -d '\r' <"$liste" | grep -v '^$')
 unix() { printf '%s/%s' "$instdir" "${1//\\//}"; }
 
-installe() {  # silent, in the default folder; waits for its end
-  wine "$(chemin_windows "$setup")" /S || echoue "installateur : code $?"
+installe() {  # silent, in the default folder or /D=<folder>; waits for its end
+  wine "$(chemin_windows "$setup")" /S "$@" || echoue "installateur : code $?"
   "$wineserver" -w
 }
 
@@ -191,10 +191,26 @@ cmp -s "$ini" "$travail/ini-avant" || echoue "configuration changée par la nouv
 
 # Silent uninstallation: it hands over to a copy of itself, waited for with
 # the Wine server.
-wine "$instdir_win\\uninstall.exe" /S || echoue "désinstallation : code $?"
-"$wineserver" -w
-[ ! -e "$instdir" ] || echoue "reste de l'installation : $(cd "$instdir" && find . | head)"
+desinstalle() {
+  wine "$instdir_win\\uninstall.exe" /S || echoue "désinstallation : code $?"
+  "$wineserver" -w
+  [ ! -e "$instdir" ] || echoue "reste de l'installation : $(cd "$instdir" && find . | head)"
+}
+desinstalle
 [ ! -e "$raccourci" ] && [ ! -e "$menu" ] || echoue "raccourci ou dossier du menu restant"
 ! wine reg query "$cle" >/dev/null 2>&1 || echoue "clé de désinstallation restante"
 cmp -s "$ini" "$travail/ini-avant" || echoue "configuration de l'utilisateur retirée ou changée"
+
+# A folder of the user's choice is the one an installation over it goes to.
+# (Without spaces: Wine would quote the argument, and the installer takes
+# /D= only unquoted.)
+defaut=$instdir
+instdir_win='C:\Logiciels\Zelor'
+instdir="$WINEPREFIX/drive_c/Logiciels/Zelor"
+installe "/D=$instdir_win"
+verifie_installation
+installe
+verifie_installation
+[ ! -e "$defaut" ] || echoue "nouvelle installation dans le dossier par défaut au lieu de $instdir_win"
+desinstalle
 echo "installateur sous Wine : tout est bon"
