@@ -124,7 +124,8 @@ mapfile -t fichiers < <(tr -d '\r' <"$liste" | grep -v '^$')
 unix() { printf '%s/%s' "$instdir" "${1//\\//}"; }
 
 installe() {  # silent, in the default folder or /D=<folder>; waits for its end
-  wine "$(chemin_windows "$setup")" /S "$@" || echoue "installateur : code $?"
+  timeout "$AttenteInstallation" "$lance_wine" "$(chemin_windows "$setup")" /S "$@" 2>>"$travail/wine.log" ||
+    echoue "installateur : code $?"
   "$wineserver" -w
 }
 
@@ -197,7 +198,8 @@ desinstalle() {
   [ ! -e "$instdir" ] || echoue "reste de l'installation : $(cd "$instdir" && find . | head)"
 }
 desinstalle
-[ ! -e "$raccourci" ] && [ ! -e "$menu" ] || echoue "raccourci ou dossier du menu restant"
+[ ! -e "$raccourci" ] || echoue "raccourci restant"
+[ ! -e "$menu" ] || echoue "dossier du menu restant"
 ! wine reg query "$cle" >/dev/null 2>&1 || echoue "clé de désinstallation restante"
 cmp -s "$ini" "$travail/ini-avant" || echoue "configuration de l'utilisateur retirée ou changée"
 
