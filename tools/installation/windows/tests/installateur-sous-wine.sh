@@ -36,6 +36,14 @@ if [ -z "${DISPLAY:-}" ] && [ -s "$build/wine-state/display" ]; then
 fi
 [ -n "${DISPLAY:-}" ] || { echo "ÉCHEC : pas d'affichage X pour Wine" >&2; exit 1; }
 export DISPLAY
+# What a killed run left: its folder made read-only below would stop even
+# the removal of the build folder.
+for reste in "$build"/installateur-wine-*; do
+  [ -d "$reste" ] || continue
+  [ "$(id -u)" -ne 0 ] || chattr -R -i "$reste" 2>/dev/null || true
+  chmod -R u+w "$reste" 2>/dev/null || true
+  rm -rf "$reste"
+done
 travail=$(mktemp -d "$build/installateur-wine-XXXXXX")
 export WINEPREFIX=$travail/prefixe
 export WINEDEBUG=-all
