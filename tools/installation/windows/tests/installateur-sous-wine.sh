@@ -180,10 +180,16 @@ echo "installation : $duree_installation s ; du démarrage à l'identification :
      "de l'installation à l'identification : $(secondes_depuis "$debut") s"
 xdotool key alt+q
 attends "$AttenteFin" processus_fini "$zelor" || echoue "le programme ne se ferme pas"
-# The command line too finds all it loads in the installation.
+# The command line and the simulator too find all they load in the
+# installation.
 wine "$instdir_win\\zelor-scan.exe" --help >"$travail/scan-aide.out" </dev/null ||
   echoue "zelor-scan installé ne démarre pas : code $?"
 grep -q "zelor-scan" "$travail/scan-aide.out" || echoue "aide de zelor-scan : $(cat "$travail/scan-aide.out")"
+if printf '%s\n' "${fichiers[@]}" | grep -qx 'zelor-sim.exe'; then
+  wine "$instdir_win\\zelor-sim.exe" --help >"$travail/sim-aide.out" </dev/null ||
+    echoue "zelor-sim installé ne démarre pas : code $?"
+  grep -qi "simulateur" "$travail/sim-aide.out" || echoue "aide de zelor-sim : $(cat "$travail/sim-aide.out")"
+fi
 libere "$instdir"
 verifie_installation
 grep -q '^Com=1' "$ini" || echoue "configuration non écrite dans %APPDATA%\\zelor : $(ls -R "$appdata" 2>&1)"
