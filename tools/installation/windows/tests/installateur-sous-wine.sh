@@ -146,13 +146,14 @@ verifie_installation() {
             comm -23 - <(printf '%s\n' "${fichiers[@]}" | sort))
   [ -z "$en_trop" ] || echoue "installé en trop : $en_trop"
   [ -f "$raccourci" ] || echoue "pas de raccourci : $(ls -R "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu" 2>&1)"
-  local attendu
+  local attendu icone=zelor.exe
+  printf '%s\n' "${fichiers[@]}" | grep -qx 'zelor.ico' && icone=zelor.ico
   exporte_cle
   for attendu in "DisplayName|Zelor - Spectrophotomètre ZELOR 1000" "DisplayVersion|$version" \
                  "Publisher|Projet zelor" "InstallLocation|$instdir_win" \
                  "UninstallString|\"$instdir_win\\uninstall.exe\"" \
                  "QuietUninstallString|\"$instdir_win\\uninstall.exe\" /S" \
-                 "DisplayIcon|$instdir_win\\zelor.ico" "NoModify|1" "NoRepair|1"; do
+                 "DisplayIcon|$instdir_win\\$icone" "NoModify|1" "NoRepair|1"; do
     [ "$(valeur "${attendu%%|*}")" = "${attendu#*|}" ] ||
       echoue "${attendu%%|*} : « $(valeur "${attendu%%|*}") », attendu « ${attendu#*|} »"
   done
