@@ -18,6 +18,8 @@ PACKAGES=(
   # display with a window manager, driven as a user would.
   g++-mingw-w64-x86-64-posix googletest wine64 qt6-base-dev-tools dpkg-dev
   openbox xdotool x11-apps
+  # A null-modem pair of pseudo-terminals for the Windows simulator on a COM port.
+  socat
   # The Windows installer (makensis) and its icon, made from the program's
   # SVG one (rsvg-convert draws it, icotool packs the .ico).
   nsis librsvg2-bin icoutils

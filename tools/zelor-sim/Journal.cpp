@@ -10,7 +10,8 @@ bool TJournal::Ouvre(const QString& chemin, QString* erreur) {
     fichier_ = stderr;
     return true;
   }
-  std::FILE* f = std::fopen(chemin.toLocal8Bit().constData(), "a");
+  // Binary: the same bytes on every system, one "\n" a line.
+  std::FILE* f = std::fopen(chemin.toLocal8Bit().constData(), "ab");
   if (!f) {
     *erreur = QStringLiteral("Impossible d'ouvrir le journal %1").arg(chemin);
     return false;

@@ -75,8 +75,14 @@ void DeclareOptions(QCommandLineParser& p) {
   valeur("chunk", "Écrit les réponses par paquets de N octets.", "N");
   valeur("disconnect-after", "Ferme la ligne après N commandes.", "N");
   valeur("log", "Journal des octets reçus et envoyés (sinon l'erreur standard).", "fichier");
+#ifdef _WIN32
+  valeur("device-file", "Fichier recevant le nom du port.", "fichier");
+  valeur("port", "Port série sur lequel servir, par exemple COM9 (obligatoire).", "port");
+#else
   valeur("device-file", "Fichier recevant le chemin du terminal esclave.", "fichier");
   valeur("com", "Inscrit le terminal comme port COMn.", "n");
+  valeur("port", "Sert sur ce périphérique série (/dev/ttyS0) au lieu d'un pseudo-terminal.", "chemin");
+#endif
   valeur("exit-when-idle", "S'arrête après S secondes sans commande.", "s");
 }
 
@@ -101,6 +107,17 @@ std::optional<TPlageNm> LitPlage(const QString& texte) {
   return plage;
 }
 
+#ifdef _WIN32
+// Windows has no pseudo-terminal: the simulator always serves on a port,
+// which the program opens by its own name, without a device map (--com).
+void RegleLigne(TLecteur& l, const TSimOptions& o) {
+  if (o.aide) return;
+  if (o.port.isEmpty()) l.Refuse("port", QStringLiteral("port série attendu, par exemple --port COM9"));
+}
+#else
+void RegleLigne(TLecteur&, const TSimOptions&) {}
+#endif
+
 void LitTout(TLecteur& l, TSimOptions& o) {
   l.Texte("serial", &o.numero);
   l.Texte("name", &o.nom);
@@ -118,10 +135,13 @@ void LitTout(TLecteur& l, TSimOptions& o) {
   l.Entier("truncate-every", 1, 1000000, &o.tronqueTous);
   l.Entier("chunk", 1, 65536, &o.tranche);
   l.Entier("disconnect-after", 1, 1000000000, &o.deconnecteApres);
+#ifndef _WIN32
   l.Entier("com", 1, 255, &o.com);
+#endif
   l.Reel("exit-when-idle", 0, 1e6, &o.sortieSiInactif);
   l.Texte("log", &o.journal);
   l.Texte("device-file", &o.fichierPeripherique);
+  l.Texte("port", &o.port);
   o.aide = l.parseur.isSet("help");
   o.rapide = l.parseur.isSet("fast");
   o.silencieux = l.parseur.isSet("silent");
@@ -142,6 +162,7 @@ void LitTout(TLecteur& l, TSimOptions& o) {
   }
   if (l.ok && o.lambdaMaxi <= o.lambdaMini)
     l.Refuse("highest-nm", QStringLiteral("doit dépasser --lowest-nm"));
+  RegleLigne(l, o);
 }
 
 }  // namespace
@@ -170,7 +191,11 @@ std::optional<TSimOptions> LitOptions(const QStringList& arguments, QString* err
 QString AideOptions() {
   QCommandLineParser parseur;
   DeclareOptions(parseur);
+#ifdef _WIN32
+  parseur.setApplicationDescription(QStringLiteral("Simulateur du spectrophotomètre ZELOR 1000 sur un port série."));
+#else
   parseur.setApplicationDescription(
       QStringLiteral("Simulateur du spectrophotomètre ZELOR 1000 sur un pseudo-terminal."));
+#endif
   return parseur.helpText();
 }

@@ -50,6 +50,7 @@ struct TSimOptions {
   int deconnecteApres = 0;  // close the line after this many commands; 0 = never
 
   // Process.
+  QString port;     // serial port to serve on (COM9, /dev/ttyS0); empty: a new pseudo-terminal
   QString journal;  // empty: standard error
   QString fichierPeripherique;
   int com = 0;                 // 0: no device-map registration

@@ -1,5 +1,6 @@
-// zelor-sim: the instrument on a pseudo-terminal, for end-to-end tests,
-// benchmarks and running the program without the real instrument.
+// zelor-sim: the instrument on a pseudo-terminal (on Windows, on a COM
+// port), for end-to-end tests, benchmarks and running the program without
+// the real instrument.
 #include <QCoreApplication>
 #include <QFile>
 #include <QSaveFile>
@@ -7,8 +8,15 @@
 #include <csignal>
 #include <cstdio>
 
-#include "tools/zelor-sim/CarteComPorts.h"
 #include "tools/zelor-sim/Simulateur.h"
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "tools/zelor-sim/CarteComPorts.h"
+#endif
 
 namespace {
 
@@ -20,6 +28,23 @@ struct TCibleSignaux {
   ~TCibleSignaux() { gSimulateur = nullptr; }
 };
 
+#ifdef _WIN32
+// Ctrl+C, Ctrl+Break and the console's closing stop the run; the handler
+// runs on a thread of its own and only queues the request.
+BOOL WINAPI SurControleConsole(DWORD evenement) {
+  TSimulateur* sim = gSimulateur.load();
+  if (!sim) return FALSE;  // nothing to undo: the default handler ends the process
+  if (evenement == CTRL_C_EVENT || evenement == CTRL_BREAK_EVENT || evenement == CTRL_CLOSE_EVENT) {
+    sim->Stop();
+    return TRUE;
+  }
+  return FALSE;
+}
+
+void InstalleSignaux() {
+  ::SetConsoleCtrlHandler(SurControleConsole, TRUE);
+}
+#else
 void SurSignal(int numero) {
   TSimulateur* sim = gSimulateur.load();
   if (!sim) _exit(128 + numero);  // nothing registered yet, nothing to undo
@@ -39,6 +64,7 @@ void InstalleSignaux() {
   for (int numero : {SIGINT, SIGTERM, SIGUSR1, SIGUSR2}) sigaction(numero, &action, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 }
+#endif
 
 bool EcritFichierPeripherique(const QString& fichier, const QString& peripherique, QString* erreur) {
   QSaveFile f(fichier);
@@ -48,23 +74,79 @@ bool EcritFichierPeripherique(const QString& fichier, const QString& peripheriqu
   return false;
 }
 
+#ifdef _WIN32
+// The console shows the French messages in UTF-8 while the simulator runs,
+// and gets its own code page back after: it outlives the program.
+class TConsoleUtf8 {
+ public:
+  TConsoleUtf8() {
+    if (pageAvant_ != 0) ::SetConsoleOutputCP(CP_UTF8);
+  }
+  ~TConsoleUtf8() {
+    if (pageAvant_ != 0) ::SetConsoleOutputCP(pageAvant_);
+  }
+
+ private:
+  UINT pageAvant_ = ::GetConsoleOutputCP();  // 0 without a console
+};
+QByteArray PourConsole(const QString& texte) {
+  return texte.toUtf8();
+}
+#else
+QByteArray PourConsole(const QString& texte) {
+  return texte.toLocal8Bit();
+}
+#endif
+
 int Echec(const QString& message) {
-  std::fprintf(stderr, "zelor-sim : %s\n", message.toLocal8Bit().constData());
+  std::fprintf(stderr, "zelor-sim : %s\n", PourConsole(message).constData());
   return 1;
 }
 
+#ifdef _WIN32
 int Sert(const TSimOptions& options) {
   TSimulateur sim(options);
-  // From here a signal stops the run and the clean-up below still happens.
+  // From here Ctrl+C stops the run and the clean-up below still happens.
   const TCibleSignaux cible(&sim);
   QString erreur;
   if (!sim.Prepare(&erreur)) return Echec(erreur);
-  TCarteComPorts carte;
-  if (options.com > 0 && !carte.Inscrit(options.com, sim.CheminEsclave(), &erreur)) return Echec(erreur);
   if (!options.fichierPeripherique.isEmpty() &&
-      !EcritFichierPeripherique(options.fichierPeripherique, sim.CheminEsclave(), &erreur))
+      !EcritFichierPeripherique(options.fichierPeripherique, options.port, &erreur))
     return Echec(erreur);
-  std::printf("%s\n", sim.CheminEsclave().toLocal8Bit().constData());
+  std::printf("%s\n", options.port.toLocal8Bit().constData());
+  std::fflush(stdout);
+
+  sim.Run();
+
+  if (!options.fichierPeripherique.isEmpty()) QFile::remove(options.fichierPeripherique);
+  return 0;
+}
+#else
+// A serial device of the machine, at the instrument's line settings; -1
+// with a French message.
+int OuvrePort(const QString& chemin, QString* erreur) {
+  const int fd = open(chemin.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0 && ConfigureLigneInstrument(fd)) return fd;
+  if (fd >= 0) close(fd);
+  *erreur = QStringLiteral("Ouverture impossible du port %1").arg(chemin);
+  return -1;
+}
+
+int Sert(const TSimOptions& options) {
+  QString erreur;
+  const int ligne = options.port.isEmpty() ? -1 : OuvrePort(options.port, &erreur);
+  if (!options.port.isEmpty() && ligne < 0) return Echec(erreur);
+  TSimulateur sim(options, ligne);
+  // From here a signal stops the run and the clean-up below still happens.
+  const TCibleSignaux cible(&sim);
+  if (!sim.Prepare(&erreur)) return Echec(erreur);
+  const QString peripherique = options.port.isEmpty() ? sim.CheminEsclave() : options.port;
+  TCarteComPorts carte;
+  if (options.com > 0 && !carte.Inscrit(options.com, peripherique, &erreur)) return Echec(erreur);
+  if (!options.fichierPeripherique.isEmpty() &&
+      !EcritFichierPeripherique(options.fichierPeripherique, peripherique, &erreur))
+    return Echec(erreur);
+  std::printf("%s\n", peripherique.toLocal8Bit().constData());
   std::fflush(stdout);
 
   sim.Run();
@@ -74,10 +156,14 @@ int Sert(const TSimOptions& options) {
   if (!carte.Desinscrit(&erreur)) return Echec(erreur);
   return 0;
 }
+#endif
 
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  const TConsoleUtf8 console;
+#endif
   InstalleSignaux();
   QCoreApplication application(argc, argv);
   QString erreur;
@@ -87,7 +173,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options->aide) {
-    std::printf("%s", AideOptions().toLocal8Bit().constData());
+    std::printf("%s", PourConsole(AideOptions()).constData());
     return 0;
   }
   return Sert(*options);

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -244,6 +246,49 @@ TEST_F(Programme, ExitsByItselfWhenIdleAndStillCleansUp) {
   EXPECT_EQ(processus.exitCode(), 0);
   EXPECT_EQ(LignesDe(carte), (QByteArrayList{"# ports", "COM1=/dev/ttyS0"}));
   EXPECT_EQ(LignesDe(journal).last(), "bytes_in 0 bytes_out 0 commands 0");
+}
+
+// --port: a serial device of the machine instead of a pseudo-terminal of
+// its own. The test holds the far end of the device (a pseudo-terminal's
+// master side), as the cable would.
+TEST_F(Programme, ServesTheDeviceGivenByPort) {
+  const int autreBout = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(autreBout, 0);
+  ASSERT_EQ(grantpt(autreBout), 0);
+  ASSERT_EQ(unlockpt(autreBout), 0);
+  const QString port = QString::fromLocal8Bit(ptsname(autreBout));
+  Lance({"--port", port});
+  EXPECT_EQ(peripherique, port);
+  EXPECT_EQ(LignesDe(fichierPeripherique), QByteArrayList{port.toLocal8Bit()});
+  EXPECT_EQ(LignesDe(carte), (QByteArrayList{"# ports", "COM1=/dev/ttyS0", "COM3=" + port.toLocal8Bit()}));
+
+  const QByteArray commande = "@?RPS\r";
+  ASSERT_EQ(write(autreBout, commande.constData(), commande.size()), commande.size());
+  QByteArray reponse;
+  ASSERT_TRUE(AttendQue([&] {
+    char octets[64];
+    pollfd attente{autreBout, POLLIN, 0};
+    if (poll(&attente, 1, 0) == 1 && (attente.revents & POLLIN)) {
+      const ssize_t n = read(autreBout, octets, sizeof octets);
+      if (n > 0) reponse.append(octets, n);
+    }
+    return reponse.endsWith(kEtx);
+  }));
+  EXPECT_EQ(reponse, "\x02RPSONX\x03");
+
+  processus.terminate();
+  ASSERT_TRUE(processus.waitForFinished(kDelaiMs));
+  EXPECT_EQ(processus.exitCode(), 0);
+  EXPECT_EQ(LignesDe(carte), (QByteArrayList{"# ports", "COM1=/dev/ttyS0"}));
+  EXPECT_EQ(LignesDe(journal).last(), "bytes_in 6 bytes_out 8 commands 1");
+  close(autreBout);
+}
+
+TEST_F(Programme, MissingPortIsRefused) {
+  processus.start(ZELOR_SIM_EXE, {"--port", dossier.filePath("pas-de-port")});
+  ASSERT_TRUE(processus.waitForFinished(kDelaiMs));
+  EXPECT_EQ(processus.exitCode(), 1);
+  EXPECT_TRUE(QString::fromUtf8(processus.readAllStandardError()).contains("pas-de-port"));
 }
 
 TEST_F(Programme, BadOptionIsRefusedBeforeTouchingTheMap) {
