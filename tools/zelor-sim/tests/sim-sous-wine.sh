@@ -5,7 +5,7 @@
 # session (identify, baseline, a short scan) against the Linux simulator
 # gives the same answers, the same files and the same statistics. The
 # Windows simulator is stopped once by Ctrl+C and once by its idle limit,
-# and exits cleanly both times.
+# and exits cleanly both times; without a usable port it says why.
 #
 #   sim-sous-wine.sh ZELOR_SIM_EXE SOURCE_DIR COM
 #
@@ -50,6 +50,16 @@ trap arrete EXIT
 echo "dossier de travail : $travail"
 ms() { echo $(($(date +%s%N) / 1000000)); }
 debut=$(ms)
+
+# Without a port, or with one that does not exist, it says so and ends.
+code=0
+"$lance_wine" "$sim_exe" --fast </dev/null >"$travail/sans-port.out" 2>&1 || code=$?
+[ "$code" -eq 2 ] && grep -q -- "--port" "$travail/sans-port.out" ||
+  echoue "sans --port : code $code ($(cat "$travail/sans-port.out"))"
+code=0
+"$lance_wine" "$sim_exe" --port COM99 --fast </dev/null >"$travail/port-absent.out" 2>&1 || code=$?
+[ "$code" -eq 1 ] && grep -q "COM99" "$travail/port-absent.out" ||
+  echoue "--port COM99 : code $code ($(cat "$travail/port-absent.out"))"
 
 # The null-modem pair. Each end is also held open by a process of ours that
 # never reads: without it socat ends when a program closes its end.
