@@ -31,6 +31,17 @@ function(zelor_add_gtest name)
   endif()
 endfunction()
 
+# zelor_add_subfolders(): adds every folder of the current one that has its
+# own CMakeLists.txt, so parts can be added side by side.
+function(zelor_add_subfolders)
+  file(GLOB dossiers LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(dossier IN LISTS dossiers)
+    if(IS_DIRECTORY ${dossier} AND EXISTS ${dossier}/CMakeLists.txt)
+      add_subdirectory(${dossier})
+    endif()
+  endforeach()
+endfunction()
+
 add_library(zelor_test_main_core STATIC ${CMAKE_CURRENT_LIST_DIR}/test_main.cpp)
 if(ZELOR_WITH_QT)
   target_link_libraries(zelor_test_main_core PUBLIC Qt6::Core GTest::gtest)

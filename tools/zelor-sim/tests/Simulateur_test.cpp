@@ -17,6 +17,15 @@
 
 namespace {
 
+// A new pseudo-terminal: its master side, and the device of its slave side.
+void OuvrePaire(int* maitre, QString* esclave) {
+  *maitre = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(*maitre, 0);
+  ASSERT_EQ(grantpt(*maitre), 0);
+  ASSERT_EQ(unlockpt(*maitre), 0);
+  *esclave = QString::fromLocal8Bit(ptsname(*maitre));
+}
+
 constexpr char kEtx = 3;
 constexpr char kAck = 6;
 constexpr int kDelaiMs = 10000;
@@ -160,11 +169,9 @@ TEST(Simulateur, ResetDropsTheRestOfAReplyBeingSent) {
 }
 
 TEST(Simulateur, ServesAMasterItIsGiven) {
-  const int maitre = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(maitre, 0);
-  ASSERT_EQ(grantpt(maitre), 0);
-  ASSERT_EQ(unlockpt(maitre), 0);
-  const QString esclave = QString::fromLocal8Bit(ptsname(maitre));
+  int maitre = -1;
+  QString esclave;
+  ASSERT_NO_FATAL_FAILURE(OuvrePaire(&maitre, &esclave));
   TSimOptions o;
   o.rapide = true;
   TSimulateur sim(o, maitre);
@@ -252,11 +259,9 @@ TEST_F(Programme, ExitsByItselfWhenIdleAndStillCleansUp) {
 // its own. The test holds the far end of the device (a pseudo-terminal's
 // master side), as the cable would.
 TEST_F(Programme, ServesTheDeviceGivenByPort) {
-  const int autreBout = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(autreBout, 0);
-  ASSERT_EQ(grantpt(autreBout), 0);
-  ASSERT_EQ(unlockpt(autreBout), 0);
-  const QString port = QString::fromLocal8Bit(ptsname(autreBout));
+  int autreBout = -1;
+  QString port;
+  ASSERT_NO_FATAL_FAILURE(OuvrePaire(&autreBout, &port));
   Lance({"--port", port});
   EXPECT_EQ(peripherique, port);
   EXPECT_EQ(LignesDe(fichierPeripherique), QByteArrayList{port.toLocal8Bit()});
