@@ -22,6 +22,16 @@ if(ZELOR_WITH_QT)
        "ZELOR_WINE_DLLS=${ZELOR_QT_WINDOWS}/bin:/usr/lib/gcc/x86_64-w64-mingw32/12-posix:/usr/x86_64-w64-mingw32/lib")
 endif()
 
+# zelor_add_wine_script(<name> LABEL <folder> TIMEOUT <seconds> COMMAND <script> <args...>)
+# An end-to-end run under Wine written as a bash script: in the set-up's
+# fixture, one test at a time, with the environment of the shared prefix.
+function(zelor_add_wine_script name)
+  cmake_parse_arguments(T "" "LABEL;TIMEOUT" "COMMAND" ${ARGN})
+  add_test(NAME ${name} COMMAND bash ${T_COMMAND})
+  set_tests_properties(${name} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
+    FIXTURES_REQUIRED wine RESOURCE_LOCK wine ENVIRONMENT "${ZELOR_WINE_ENVIRONMENT}")
+endfunction()
+
 add_test(NAME wine_setup
          COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-tests.sh setup ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR}
                  ${ZELOR_WINE_COM} ${ZELOR_WINE_HANGUP_COM})
