@@ -328,11 +328,20 @@ TEST_F(CfgspectTest, EcrituresSimultaneesJamaisAMoitie) {
   }
   premier.join();
   second.join();
-  testing::internal::GetCapturedStderr();
   EXPECT_GT(vues, 0);
-  EXPECT_GT(entiers.load(), 0);
   const QByteArray fin = LitFichier(chemin);
   EXPECT_TRUE(fin == texteA || fin == texteB);
+#ifdef _WIN32
+  // There a file open for reading cannot be replaced: a write that meets a
+  // reader fails whole (said, the old file kept), and all of them may.
+  (void)entiers;
+#else
+  EXPECT_GT(entiers.load(), 0);
+#endif
+  // Once nobody reads, a write goes through.
+  EXPECT_TRUE(b.EcritIni(chemin));
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(LitFichier(chemin), texteB);
   EXPECT_EQ(Fichiers(), QStringList{"zelor.INI"}) << "no temporary file left behind";
 }
 
