@@ -2,6 +2,11 @@
 
 #include <QRegularExpression>
 
+#ifndef _WIN32
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 
@@ -37,15 +42,22 @@ constexpr char ValeurParam[] = "$ZELOR PARAMETER VALUE";
 constexpr char Precision[] = "$ZELOR PRECISION";
 }  // namespace etiquette
 
-// The instrument as "name, N° number, version v".
-constexpr char kSepNumero[] = ", N\u00b0 ";
+// The instrument as "name, No number, version v": ASCII, as JCAMP-DX asks.
+// Files written before say "N°", still read.
+constexpr char kSepNumero[] = ", No ";
+constexpr char kSepNumeroAncien[] = ", N\u00b0 ";
 constexpr char kSepVersion[] = ", version ";
+// OWNER is a required label: this when nobody is known.
+constexpr char kProprietaireInconnu[] = "unknown";
 
-// One line of a header: line ends inside a value become blanks.
+// One line of a header: line ends inside a value become blanks, and "$$",
+// which starts a comment for other JCAMP-DX readers (the rest of the value
+// would be lost to them), is split.
 QString UneLigne(QString texte) {
   texte.replace(QLatin1String("\r\n"), QLatin1String(" "));
   texte.replace(QLatin1Char('\r'), QLatin1Char(' '));
   texte.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  while (texte.contains(QLatin1String("$$"))) texte.replace(QLatin1String("$$"), QLatin1String("$ $"));
   return texte;
 }
 
@@ -65,7 +77,8 @@ QString TexteAppareil(const TIdentiteAppareil& a) {
 }
 
 TIdentiteAppareil AppareilDe(const QString& texte) {
-  const QString sepNumero = QString::fromUtf8(kSepNumero);
+  QString sepNumero = QString::fromUtf8(kSepNumero);
+  if (!texte.contains(sepNumero)) sepNumero = QString::fromUtf8(kSepNumeroAncien);
   const qsizetype n = texte.indexOf(sepNumero);
   const qsizetype v = texte.lastIndexOf(QLatin1String(kSepVersion));
   if (n < 0 || v < n) return {texte.trimmed(), {}, {}};
@@ -116,7 +129,20 @@ void FixeProvenance(TFichierSpectre& s, std::string_view nom, std::string_view n
   s.balayage = balayage;
   s.blanc = blanc;
   s.date = QDateTime::currentDateTime();
-  s.proprietaire = qEnvironmentVariable("USER");
+  s.proprietaire = NomDuCompte();
+}
+
+QString NomDuCompte() {
+  for (const char* variable : {"USER", "LOGNAME", "USERNAME"}) {
+    const QString nom = qEnvironmentVariable(variable).trimmed();
+    if (!nom.isEmpty()) return nom;
+  }
+#ifndef _WIN32
+  if (const passwd* compte = getpwuid(getuid()); compte != nullptr && compte->pw_name != nullptr) {
+    return QString::fromLocal8Bit(compte->pw_name);
+  }
+#endif
+  return QString::fromLatin1(kProprietaireInconnu);
 }
 
 QString ErreurLigne(int ligne, const QString& etiquette, const QString& pourquoi) {
@@ -135,7 +161,9 @@ TFaitsEntete FaitsEntete(const TFichierSpectre& s) {
   const QString commentaire = UneLigne(s.commentaire);
   f.titre = commentaire.trimmed().isEmpty() ? QString::fromLatin1(kTitreSansCommentaire) : commentaire;
   f.description.push_back({etiquette::Origine, kOrigine});
-  f.description.push_back({etiquette::Proprietaire, UneLigne(s.proprietaire)});
+  const QString proprietaire = UneLigne(s.proprietaire).trimmed();
+  f.description.push_back(
+      {etiquette::Proprietaire, proprietaire.isEmpty() ? QString::fromLatin1(kProprietaireInconnu) : proprietaire});
   if (s.date.isValid()) f.description.push_back({etiquette::Date, s.date.toString(kFormatDate)});
   if (!s.appareil.Vide()) f.description.push_back({etiquette::Appareil, UneLigne(TexteAppareil(s.appareil))});
 

@@ -53,6 +53,10 @@ struct TFichierSpectre {
   bool ParametrePresent() const;
 };
 
+// The account's name for OWNER: USER, LOGNAME or USERNAME (Windows), else the
+// system's account entry, else "unknown".
+QString NomDuCompte();
+
 // Where a spectrum measured now comes from: the instrument's own answers
 // (8-bit, the program's characters), the scan's and the baseline's bounds,
 // the present time and the user.

@@ -142,7 +142,7 @@ TEST(EcritureJcamp, EnTeteEtDonnees) {
   EXPECT_EQ(lignes[1], "##JCAMP-DX=5.01");
   EXPECT_EQ(lignes[2], "##DATA TYPE=UV/VIS SPECTRUM");
   for (const char* attendu :
-       {"##LONGDATE=2026/12/11 15:04:05", "##SPECTROMETER/DATA SYSTEM=ZELOR 1000, N° 12345, version 2.10",
+       {"##LONGDATE=2026/12/11 15:04:05", "##SPECTROMETER/DATA SYSTEM=ZELOR 1000, No 12345, version 2.10",
         "##XUNITS=NANOMETERS", "##YUNITS=ABSORBANCE", "##XFACTOR=1", "##YFACTOR=0.001", "##FIRSTX=350",
         "##LASTX=752", "##DELTAX=1", "##NPOINTS=403", "##$ZELOR SCAN RANGE=350,752",
         "##$ZELOR PARAMETER VALUE=0.0125", "##XYDATA=(X++(Y..Y))"}) {
@@ -156,6 +156,64 @@ TEST(EcritureJcamp, EnTeteEtDonnees) {
   ASSERT_TRUE(r.spectre);
   EXPECT_EQ(r.spectre->spectre[360], ValeurIndefinie);
   EXPECT_NEAR(r.spectre->spectre[361], s.spectre[361], 0.0005);
+}
+
+// What other JCAMP-DX readers need of the header: OWNER always there, ASCII
+// for the instrument, no "$$" (their comment mark) inside a value.
+TEST(EcritureJcamp, EnTeteLisibleParLesAutres) {
+  struct Cas {
+    const char* nom;
+    QString commentaire;
+    QString proprietaire;
+    const char* attendu;
+  };
+  const Cas cas[] = {
+      {"sans propriétaire", QStringLiteral("essai"), QString(), "##OWNER=unknown"},
+      {"propriétaire en blancs", QStringLiteral("essai"), QStringLiteral("  "), "##OWNER=unknown"},
+      {"titre avec $$", QStringLiteral("Cu$$ 2 mM"), QStringLiteral("labo"), "##TITLE=Cu$ $ 2 mM"},
+      {"commentaire avec $$$", QStringLiteral("a$$$b"), QStringLiteral("labo"), "##$ZELOR COMMENT=a$ $ $b"},
+      {"appareil en ASCII", QStringLiteral("essai"), QStringLiteral("labo"),
+       "##SPECTROMETER/DATA SYSTEM=ZELOR 1000, No 12345, version 2.10"},
+  };
+  for (const Cas& c : cas) {
+    TFichierSpectre s = SpectreComplet();
+    s.commentaire = c.commentaire;
+    s.proprietaire = c.proprietaire;
+    const QByteArray octets = EcritJcamp(s);
+    const QStringList lignes = QString::fromUtf8(octets).split(QStringLiteral("\r\n"));
+    EXPECT_TRUE(lignes.contains(QString::fromUtf8(c.attendu))) << c.nom;
+    for (const QString& l : lignes) EXPECT_FALSE(l.contains(QLatin1String("$$"))) << c.nom << " : " << l.toStdString();
+  }
+}
+
+// Files written before kept "N°" in the instrument's line: still read.
+TEST(LectureJcamp, AppareilAncienneForme) {
+  TFichierSpectre s = SpectreComplet();
+  QString texte = QString::fromUtf8(EcritJcamp(s));
+  texte.replace(QStringLiteral(", No "), QString::fromUtf8(", N° "));
+  const TLectureSpectre r = LitJcamp(texte);
+  ASSERT_TRUE(r.spectre) << r.erreur.toStdString();
+  EXPECT_EQ(r.spectre->appareil.nom, s.appareil.nom);
+  EXPECT_EQ(r.spectre->appareil.numero, s.appareil.numero);
+  EXPECT_EQ(r.spectre->appareil.version, s.appareil.version);
+}
+
+// OWNER comes from the account: USER where it is set (Linux), USERNAME
+// (Windows), else the system's account entry; never empty.
+TEST(Provenance, NomDuCompte) {
+  const char* variables[] = {"USER", "LOGNAME", "USERNAME"};
+  std::vector<std::pair<QByteArray, bool>> avant;
+  for (const char* v : variables) avant.emplace_back(qgetenv(v), qEnvironmentVariableIsSet(v));
+  for (const char* v : variables) qunsetenv(v);
+  qputenv("USERNAME", "marie");
+  EXPECT_EQ(NomDuCompte(), QStringLiteral("marie"));
+  qputenv("USER", "paul");
+  EXPECT_EQ(NomDuCompte(), QStringLiteral("paul"));
+  for (const char* v : variables) qunsetenv(v);
+  EXPECT_FALSE(NomDuCompte().isEmpty());
+  for (size_t i = 0; i < avant.size(); ++i) {
+    if (avant[i].second) qputenv(variables[i], avant[i].first);
+  }
 }
 
 TEST(TexteExportFichier, OctetsDeVersMesurial) {
