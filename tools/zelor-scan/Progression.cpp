@@ -28,8 +28,9 @@ int TProgression::Pourcentage(int lambda) const {
 void TProgression::Point(int lambda, const QString& absorbance) {
   if (silencieux_) return;
   const int pourcentage = Pourcentage(lambda);
-  const QString ligne =
-      QStringLiteral("%1 : λ=%2 nm  %3  (%4 %)").arg(titre_).arg(lambda).arg(absorbance).arg(pourcentage);
+  // In one pass: the reading is not searched for place-holders.
+  const QString ligne = QStringLiteral("%1 : λ=%2 nm  %3  (%4 %)")
+                            .arg(titre_, QString::number(lambda), absorbance, QString::number(pourcentage));
   if (terminal_) {
     std::fputs(EffaceLigne, flux_);
     std::fputs(ligne.toUtf8().constData(), flux_);

@@ -286,11 +286,10 @@ TIssueScan TSessionScan::Identifie() {
   issue.json["version"] = version;
   issue.json["lambda_min"] = spectro_.MiniL;
   issue.json["lambda_max"] = spectro_.MaxiL;
+  // In one pass: the instrument's texts are not searched for place-holders.
   issue.message = QStringLiteral("Nom : %1\nNuméro : %2\nVersion : %3\nGamme : %4 à %5 nm\nPort : %6")
-                      .arg(nom, numero, version)
-                      .arg(spectro_.MiniL)
-                      .arg(spectro_.MaxiL)
-                      .arg(NomPort());
+                      .arg(nom, numero, version, QString::number(spectro_.MiniL),
+                           QString::number(spectro_.MaxiL), NomPort());
   return issue;
 }
 

@@ -60,6 +60,17 @@ TEST(Progression, LigneRedessineeSurUnTerminal) {
   EXPECT_EQ(texte.back(), '\n');
 }
 
+// A reading is shown as it came, whatever it holds.
+TEST(Progression, LectureTelleQuelle) {
+  Fichier sortie;
+  TProgression p(sortie.f.get(), false, false);
+  p.Debut("Spectre", 400, 700, 400);
+  p.Point(700, "A=%1%2");
+  p.Fin();
+  const std::string texte = sortie.Contenu();
+  EXPECT_NE(texte.find("Spectre : λ=700 nm  A=%1%2  (100 %)\n"), std::string::npos) << texte;
+}
+
 TEST(Progression, RienEnSilence) {
   Fichier sortie;
   TProgression p(sortie.f.get(), true, true);

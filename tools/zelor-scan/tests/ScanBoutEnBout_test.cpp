@@ -169,6 +169,18 @@ TEST_F(ScanBoutEnBout, IdentifieEnTexteEtEnJson) {
   EXPECT_FALSE(QFileInfo::exists(Ini()));
 }
 
+// The instrument's texts are shown as they came, even when they hold what
+// looks like a place-holder of the line they go into.
+TEST_F(ScanBoutEnBout, TextesDuSpectroTelsQuels) {
+  Demarre([](TSimOptions& o) {
+    o.nom = QStringLiteral("Z%1");
+    o.numero = QStringLiteral("%2");
+  });
+  const Sortie texte = Lance({"identify"});
+  EXPECT_EQ(texte.code, kTermine) << texte.err.toStdString();
+  EXPECT_EQ(texte.out, "Nom : Z%1\nNuméro : %2\nVersion : 2.10\nGamme : 200 à 1100 nm\nPort : COM45\n");
+}
+
 TEST_F(ScanBoutEnBout, BlancPuisSpectreDansChaqueFormat) {
   Demarre();
   const Sortie blanc = Lance({"blanc", "--from", "380", "--to", "720", "--json"});
