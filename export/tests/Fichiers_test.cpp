@@ -17,6 +17,7 @@
 #include "export/FichiersSpectre.h"
 #include "export/Jcamp.h"
 #include "export/TexteSpectre.h"
+#include "platform/tests/Environnement.h"
 
 namespace {
 
@@ -201,19 +202,16 @@ TEST(LectureJcamp, AppareilAncienneForme) {
 // OWNER comes from the account: USER where it is set (Linux), USERNAME
 // (Windows), else the system's account entry; never empty.
 TEST(Provenance, NomDuCompte) {
-  const char* variables[] = {"USER", "LOGNAME", "USERNAME"};
-  std::vector<std::pair<QByteArray, bool>> avant;
-  for (const char* v : variables) avant.emplace_back(qgetenv(v), qEnvironmentVariableIsSet(v));
-  for (const char* v : variables) qunsetenv(v);
-  qputenv("USERNAME", "marie");
-  EXPECT_EQ(NomDuCompte(), QStringLiteral("marie"));
-  qputenv("USER", "paul");
-  EXPECT_EQ(NomDuCompte(), QStringLiteral("paul"));
-  for (const char* v : variables) qunsetenv(v);
-  EXPECT_FALSE(NomDuCompte().isEmpty());
-  for (size_t i = 0; i < avant.size(); ++i) {
-    if (avant[i].second) qputenv(variables[i], avant[i].first);
+  {
+    const Environnement env{{"USER", nullptr}, {"LOGNAME", nullptr}, {"USERNAME", "marie"}};
+    EXPECT_EQ(NomDuCompte(), QStringLiteral("marie"));
   }
+  {
+    const Environnement env{{"USER", "paul"}, {"LOGNAME", nullptr}, {"USERNAME", "marie"}};
+    EXPECT_EQ(NomDuCompte(), QStringLiteral("paul"));
+  }
+  const Environnement env{{"USER", nullptr}, {"LOGNAME", nullptr}, {"USERNAME", nullptr}};
+  EXPECT_FALSE(NomDuCompte().isEmpty());
 }
 
 TEST(TexteExportFichier, OctetsDeVersMesurial) {

@@ -1,6 +1,7 @@
 #include "instrument/Cfgspect.h"
 
 #include "app/Labutil.h"
+#include "platform/tests/Environnement.h"
 
 #include <gtest/gtest.h>
 
@@ -377,14 +378,14 @@ TEST(NomFichierIniTest, ExtensionRemplaceeEtCheminComplet) {
 }
 
 TEST(NomFichierIniTest, VariableDEnvironnementImposeLeFichier) {
-  const QByteArray avant = qgetenv("ZELOR_INI");
   // An absolute path on every system (on Windows "/tmp" lacks its drive).
   const QString ailleurs = QDir::temp().filePath("ailleurs/zelor.INI");
-  qputenv("ZELOR_INI", ailleurs.toLocal8Bit());
-  EXPECT_EQ(NomFichierIni(), ailleurs);
-  qunsetenv("ZELOR_INI");
+  {
+    const Environnement env{{"ZELOR_INI", ailleurs.toLocal8Bit().constData()}};
+    EXPECT_EQ(NomFichierIni(), ailleurs);
+  }
+  const Environnement env{{"ZELOR_INI", nullptr}};
   EXPECT_EQ(NomFichierIni(), NomFichierIniPour(QCoreApplication::applicationFilePath()));
-  if (!avant.isNull()) qputenv("ZELOR_INI", avant);
 }
 
 // Where the executable's folder cannot be written (an installed program) the
