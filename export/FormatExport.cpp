@@ -15,6 +15,15 @@ bool ParametrePresent(const SpectreExport& s) {
   return !s.nomParam.isEmpty() && s.valeurParam != ValeurIndefinie && !std::isnan(s.valeurParam);
 }
 
+// The reader and Mesurial take the comment, the parameter's name and its unit
+// one line each: a line end typed in them becomes a blank.
+QByteArray UneLigne(QByteArray texte) {
+  texte.replace("\r\n", " ");
+  texte.replace('\r', ' ');
+  texte.replace('\n', ' ');
+  return texte;
+}
+
 QByteArray Valeur(const SpectreExport& s, double x) {
   return QByteArray::fromStdString(ReelVersTexte(s.precision, x, s.separateur));
 }
@@ -26,7 +35,7 @@ QByteArray TexteExport(const SpectreExport& s) {
   auto ligne = [&t](const QByteArray& contenu) { t += contenu + kFinLigne; };
   ligne(s.cheminExecutable);
   ligne("Spectre Zelor " + s.dateHeure);
-  ligne(s.commentaire);
+  ligne(UneLigne(s.commentaire));
   ligne(s.nomX + '\t' + s.nomY);
   ligne("nm\t");
   // Never past the table, whatever `dernier` says.
@@ -37,8 +46,8 @@ QByteArray TexteExport(const SpectreExport& s) {
   }
   if (ParametrePresent(s)) {
     ligne("");
-    ligne(s.nomParam);
-    ligne(s.uniteParam);
+    ligne(UneLigne(s.nomParam));
+    ligne(UneLigne(s.uniteParam));
     ligne(Valeur(s, s.valeurParam));
   }
   ligne("&1 NOMX");

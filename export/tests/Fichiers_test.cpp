@@ -232,6 +232,33 @@ TEST(TexteExportFichier, OctetsDeVersMesurial) {
   EXPECT_EQ(EcritTexteExport(s, {"/chemin/zelor", "11/12/2026", ','}), attendu);
 }
 
+// Line ends typed in the comment or the parameter's texts go out as blanks:
+// every text keeps its one line, so the .txt file (and the same text sent to
+// Mesurial) is read back.
+TEST(TexteExportFichier, FinsDeLigneDesTextesDevenuesBlancs) {
+  const std::pair<const char*, QString> fins[] = {{"LF", "\n"}, {"CR LF", "\r\n"}, {"CR", "\r"}};
+  for (const auto& [nom, fin] : fins) {
+    SCOPED_TRACE(nom);
+    TFichierSpectre s;
+    s.premier = 500;
+    s.dernier = 501;
+    s.spectre[500] = 0.5;
+    s.spectre[501] = 0.25;
+    s.commentaire = "a" + fin + "b";
+    s.nomParam = "nom" + fin + "2";
+    s.uniteParam = "mol" + fin + "L";
+    s.valeurParam = 0.01;
+    const QByteArray texte = EcritTexteExport(s, {"/z", "d", ','});
+    const TLectureSpectre l = LitSpectre(texte, FormatSpectre::Texte);
+    ASSERT_TRUE(l.spectre) << l.erreur.toStdString() << "\n" << texte.toStdString();
+    EXPECT_EQ(l.spectre->commentaire, "a b");
+    EXPECT_EQ(l.spectre->nomParam, "nom 2");
+    EXPECT_EQ(l.spectre->uniteParam, "mol L");
+    EXPECT_DOUBLE_EQ(l.spectre->valeurParam, 0.01);
+    EXPECT_DOUBLE_EQ(l.spectre->spectre[501], 0.25);
+  }
+}
+
 TEST(FichiersSpectre, DonneesHorsTableCoupeesEtDites) {
   const TLectureSpectre l = LitSpectre("# Spectre\r\nnm,A\r\n1000,0.5\r\n1100,1.5\r\n", FormatSpectre::Csv);
   ASSERT_TRUE(l.spectre) << l.erreur.toStdString();
