@@ -1,8 +1,12 @@
 #include "export/CsvSpectre.h"
 
-#include <QRegularExpression>
 #include <QStringList>
+#include <QStringView>
 
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -12,25 +16,99 @@ namespace {
 
 constexpr char kFinLigne[] = "\r\n";
 constexpr char kPremiereLigne[] = "# Spectre Zelor";
+// Data lines looked at to choose the field separator.
+constexpr int kLignesPourSeparateur = 20;
+// Field separators by preference: ";" and tab before ",", which is also the
+// decimal separator of the files that use them.
+constexpr char16_t kSeparateurs[] = {u';', u'\t', u','};
 
-QString SansGuillemets(QString champ) {
-  champ = champ.trimmed();
-  if (champ.size() >= 2 && champ.startsWith(QLatin1Char('"')) && champ.endsWith(QLatin1Char('"'))) {
-    champ = champ.mid(1, champ.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+// The lines of a text one at a time, whatever their ends (CR LF, LF, CR),
+// without a copy of the whole text.
+class Lignes {
+ public:
+  explicit Lignes(QStringView texte) : texte_(texte) {}
+
+  bool Suivante(QStringView& ligne) {
+    if (fini_) return false;
+    qsizetype fin = position_;
+    while (fin < texte_.size() && texte_[fin] != QLatin1Char('\n') && texte_[fin] != QLatin1Char('\r')) ++fin;
+    ligne = texte_.sliced(position_, fin - position_);
+    ++numero_;
+    if (fin == texte_.size()) {
+      fini_ = true;
+    } else {
+      const bool crlf = texte_[fin] == QLatin1Char('\r') && fin + 1 < texte_.size() && texte_[fin + 1] == QLatin1Char('\n');
+      position_ = fin + (crlf ? 2 : 1);
+    }
+    return true;
   }
-  return champ;
-}
+  int Numero() const { return numero_; }
 
-QChar Separateur(const QString& ligne) {
-  if (ligne.contains(QLatin1Char(';'))) return QLatin1Char(';');
-  if (ligne.contains(QLatin1Char(','))) return QLatin1Char(',');
-  return QLatin1Char('\t');
+ private:
+  QStringView texte_;
+  qsizetype position_ = 0;
+  int numero_ = 0;
+  bool fini_ = false;
+};
+
+// The fields of a line, blanks around them removed. Inside quotes the
+// separator is text and "" stands for one quote; the quotes go.
+QStringList Champs(QStringView ligne, QChar separateur) {
+  QStringList champs;
+  QString champ;
+  bool cite = false;
+  for (qsizetype i = 0; i < ligne.size(); ++i) {
+    const QChar c = ligne[i];
+    if (c == QLatin1Char('"')) {
+      if (cite && i + 1 < ligne.size() && ligne[i + 1] == QLatin1Char('"')) {
+        champ += c;
+        ++i;
+      } else {
+        cite = !cite;
+      }
+    } else if (c == separateur && !cite) {
+      champs << champ.trimmed();
+      champ.clear();
+    } else {
+      champ += c;
+    }
+  }
+  champs << champ.trimmed();
+  return champs;
 }
 
 std::optional<double> Nombre(const QString& champ) {
-  const double v = TexteVersReel(champ.toStdString());
+  const QByteArray octets = champ.toUtf8();
+  const double v = TexteVersReel(std::string_view(octets.constData(), static_cast<std::size_t>(octets.size())));
   if (v == ValeurIndefinie) return std::nullopt;
   return v;
+}
+
+bool LigneDeDonnees(const QStringList& champs) {
+  return champs.size() >= 2 && Nombre(champs[0]) && (champs[1].isEmpty() || Nombre(champs[1]));
+}
+
+// The separator that makes data lines of most of the first lines (header
+// lines make none); "," when none does.
+QChar Separateur(QStringView texte) {
+  constexpr std::size_t n = std::size(kSeparateurs);
+  std::array<int, n> donnees{};
+  int vues = 0;
+  Lignes lignes(texte);
+  for (QStringView ligne; vues < kLignesPourSeparateur && lignes.Suivante(ligne);) {
+    const QStringView l = ligne.trimmed();
+    if (l.isEmpty() || l.startsWith(QLatin1Char('#'))) continue;
+    bool vue = false;
+    for (std::size_t k = 0; k < n; ++k) {
+      if (LigneDeDonnees(Champs(ligne, QChar(kSeparateurs[k])))) {
+        ++donnees[k];
+        vue = true;
+      }
+    }
+    vues += vue;
+  }
+  const auto meilleur = std::max_element(donnees.begin(), donnees.end());
+  return *meilleur > 0 ? QChar(kSeparateurs[meilleur - donnees.begin()]) : QLatin1Char(',');
 }
 
 }  // namespace
@@ -59,21 +137,23 @@ TLectureSpectre LitCsv(const QString& texte) {
   UniteX ux = UniteX::Nanometres;
   UniteY uy = UniteY::Absorbance;
   std::vector<std::pair<double, double>> points;
-  bool entete = false;
-  QChar sep;
-  const QStringList lignes = texte.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
-  for (qsizetype i = 0; i < lignes.size(); ++i) {
-    const QString l = lignes[i].trimmed();
-    const int numero = static_cast<int>(i + 1);
-    auto echec = [numero](const QString& etiquette, const QString& pourquoi) {
+  // At most one point a line: reserved once, a growing table would hold two
+  // copies at its last step.
+  const qsizetype lignesMax = std::max(texte.count(QLatin1Char('\n')), texte.count(QLatin1Char('\r'))) + 1;
+  points.reserve(static_cast<std::size_t>(std::min<qsizetype>(lignesMax, kPointsMaxJcamp)));
+  const QChar sep = Separateur(texte);
+  Lignes lignes(texte);
+  for (QStringView brute; lignes.Suivante(brute);) {
+    const QStringView l = brute.trimmed();
+    auto echec = [numero = lignes.Numero()](const QString& etiquette, const QString& pourquoi) {
       return TLectureSpectre::Echec(ErreurLigne(numero, etiquette, pourquoi));
     };
     if (l.isEmpty()) continue;
     if (l.startsWith(QLatin1Char('#'))) {
       const qsizetype egal = l.indexOf(QLatin1Char('='));
       if (egal < 0) continue;
-      const QString etiquette = l.mid(1, egal - 1).trimmed();
-      const QString valeur = l.mid(egal + 1);
+      const QString etiquette = l.sliced(1, egal - 1).trimmed().toString();
+      const QString valeur = l.sliced(egal + 1).toString();
       const QString norme = EtiquetteNormalisee(etiquette);
       if (norme == QLatin1String("XUNITS")) {
         const auto u = UniteXDe(valeur);
@@ -90,19 +170,15 @@ TLectureSpectre LitCsv(const QString& texte) {
       }
       continue;
     }
-    if (sep.isNull()) sep = Separateur(l);
-    const QStringList champs = l.split(sep);
-    if (champs.size() < 2) return echec({}, QStringLiteral("deux colonnes attendues (longueur d'onde, absorbance)"));
-    const std::optional<double> x = Nombre(SansGuillemets(champs[0]));
+    const QStringList champs = Champs(brute, sep);
+    const std::optional<double> x = Nombre(champs[0]);
     if (!x) {
-      // The column names come once, before the data.
-      if (!entete && points.empty()) {
-        entete = true;
-        continue;
-      }
-      return echec({}, QStringLiteral("« %1 » n'est pas une longueur d'onde").arg(SansGuillemets(champs[0])));
+      // Column names, on one line or more, come before the data.
+      if (points.empty()) continue;
+      return echec({}, QStringLiteral("« %1 » n'est pas une longueur d'onde").arg(champs[0]));
     }
-    const QString champY = SansGuillemets(champs[1]);
+    if (champs.size() < 2) return echec({}, QStringLiteral("deux colonnes attendues (longueur d'onde, absorbance)"));
+    const QString& champY = champs[1];
     std::optional<double> y = champY.isEmpty() ? std::optional<double>(ValeurIndefinie) : Nombre(champY);
     if (!y) return echec({}, QStringLiteral("« %1 » n'est pas un nombre").arg(champY));
     if (static_cast<long>(points.size()) >= kPointsMaxJcamp) {

@@ -14,6 +14,8 @@ inline constexpr char kEnteteColonnesCsv[] = "longueur_onde_nm,absorbance";
 // An empty spectrum gives an empty text.
 QByteArray EcritCsv(const TFichierSpectre& s);
 
-// Also reads ";" between fields (with "," or "." as decimal point) and tabs,
-// x in the unit of a "# XUNITS=" line (nm without one).
+// Also reads ";" or tabs between fields (with "," or "." as decimal point),
+// chosen from the data lines, quoted fields, header lines before the data,
+// x in the unit of a "# XUNITS=" line (nm without one). Line by line: no
+// copy of the text is made.
 TLectureSpectre LitCsv(const QString& texte);

@@ -276,6 +276,67 @@ TEST(FichiersSpectre, CsvEnTableurFrancais) {
   EXPECT_DOUBLE_EQ(l.spectre->spectre[502], 1.5);
 }
 
+// CSV as spreadsheets and scripts write it: the separator chosen from the
+// data lines, quoted fields, several header lines, any line end.
+TEST(LectureCsv, SeparateursGuillemetsEtEnTetes) {
+  struct Cas {
+    const char* nom;
+    QByteArray contenu;
+    std::vector<std::pair<int, double>> valeurs;  // ValeurIndefinie: missing
+  };
+  const Cas cas[] = {
+      {"virgule décimale entre guillemets", "nm,A\n400,\"0,123\"\n401,\"0,5\"\n", {{400, 0.123}, {401, 0.5}}},
+      {"tout entre guillemets", "\"nm\";\"A\"\n\"400\";\"0,25\"\n\"401\" ; \"0,5\"\n", {{400, 0.25}, {401, 0.5}}},
+      {"guillemets doublés dans un nom", "\"longueur \"\"λ\"\", nm\",\"A\"\n400,0.1\n401,0.2\n", {{400, 0.1}, {401, 0.2}}},
+      {"tabulations et virgule décimale sans en-tête", "400\t0,123\n401\t0,5\n", {{400, 0.123}, {401, 0.5}}},
+      {"tabulations et point décimal sans en-tête", "400\t0.1\n401\t0.2\n", {{400, 0.1}, {401, 0.2}}},
+      {"point-virgule et virgule décimale sans en-tête", "400;0,5\n401;0,25\n", {{400, 0.5}, {401, 0.25}}},
+      {"virgule et point décimal sans en-tête", "400,0.5\n401,0.25\n", {{400, 0.5}, {401, 0.25}}},
+      {"deux lignes d'en-tête", "Spectre du 12/12\nlambda,A\n400,0.1\n401,0.2\n", {{400, 0.1}, {401, 0.2}}},
+      {"en-tête à point-virgule, données à tabulations", "titre; essai\nnm\tA\n400\t0,5\n401\t0,25\n",
+       {{400, 0.5}, {401, 0.25}}},
+      {"fins de ligne CR", "nm,A\r400,0.1\r401,0.2\r", {{400, 0.1}, {401, 0.2}}},
+      {"valeur manquante en fin de ligne à tabulations", "400\t0.5\n401\t\n402\t0.7\n",
+       {{400, 0.5}, {401, ValeurIndefinie}, {402, 0.7}}},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    const TLectureSpectre l = LitSpectre(c.contenu, FormatSpectre::Csv);
+    EXPECT_TRUE(l.spectre) << l.erreur.toStdString();
+    if (!l.spectre) continue;
+    EXPECT_EQ(l.spectre->premier, c.valeurs.front().first);
+    EXPECT_EQ(l.spectre->dernier, c.valeurs.back().first);
+    for (const auto& [w, a] : c.valeurs) {
+      if (a == ValeurIndefinie) {
+        EXPECT_EQ(l.spectre->spectre[w], ValeurIndefinie) << w;
+      } else {
+        EXPECT_DOUBLE_EQ(l.spectre->spectre[w], a) << w;
+      }
+    }
+  }
+}
+
+// Once the data started, a line that is not data is an error at its line.
+TEST(LectureCsv, LigneNonNumeriqueApresLesDonnees) {
+  struct Cas {
+    const char* nom;
+    QByteArray contenu;
+    const char* raison;
+  };
+  const Cas cas[] = {
+      {"texte au milieu", "nm,A\n400,0.1\nremarque,x\n401,0.2\n", "ligne 3 : « remarque » n'est pas une longueur d'onde"},
+      {"en-tête répété", "nm;A\n400;0,1\n\nnm;A\n401;0,2\n", "ligne 4 : « nm » n'est pas une longueur d'onde"},
+      {"valeur entre guillemets illisible", "nm,A\n400,\"0,1\"\n401,\"zéro\"\n", "ligne 3 : « zéro » n'est pas un nombre"},
+      {"en-tête seul", "nm,A\nlongueur,absorbance\n", "aucune ligne de données"},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    const TLectureSpectre l = LitSpectre(c.contenu, FormatSpectre::Csv);
+    EXPECT_FALSE(l.spectre);
+    EXPECT_TRUE(l.erreur.contains(QString::fromUtf8(c.raison))) << l.erreur.toStdString();
+  }
+}
+
 QByteArray Tronque(const QByteArray& t, double part) {
   return t.left(static_cast<qsizetype>(t.size() * part));
 }
