@@ -132,7 +132,7 @@ QByteArray EcritCsv(const TFichierSpectre& s) {
   return t.toUtf8();
 }
 
-TLectureSpectre LitCsv(const QString& texte) {
+TLectureSpectre LitCsv(const QString& texte, const TOptionsLecture& options) {
   TFichierSpectre s;
   UniteX ux = UniteX::Nanometres;
   UniteY uy = UniteY::Absorbance;
@@ -187,10 +187,5 @@ TLectureSpectre LitCsv(const QString& texte) {
     points.emplace_back(*x, *y);
   }
   if (points.empty()) return TLectureSpectre::Echec(QStringLiteral("aucune ligne de données"));
-  TLectureSpectre l;
-  if (QString err = PlaceMesures(std::move(points), ux, uy, s, l.remarques); !err.isEmpty()) {
-    return TLectureSpectre::Echec(err);
-  }
-  l.spectre = std::move(s);
-  return l;
+  return PlaceMesures(std::move(points), ux, uy, options, std::move(s));
 }

@@ -18,4 +18,4 @@ QByteArray EcritCsv(const TFichierSpectre& s);
 // chosen from the data lines, quoted fields, header lines before the data,
 // x in the unit of a "# XUNITS=" line (nm without one). Line by line: no
 // copy of the text is made.
-TLectureSpectre LitCsv(const QString& texte);
+TLectureSpectre LitCsv(const QString& texte, const TOptionsLecture& options = {});

@@ -1,5 +1,6 @@
 #include "export/FichierSpectre.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 
 #ifndef _WIN32
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "export/ReelVersTexte.h"
 #include "graph/TexteMesurial.h"
@@ -21,9 +23,11 @@ constexpr char kFormatDate[] = "yyyy/MM/dd HH:mm:ss";
 // Abscissas this close to a whole nanometre count as on it (unit
 // conversions leave such dust).
 constexpr double kToleranceNm = 1e-6;
-// Transmittance without a unit that says percent: values above this are
-// percents (a fraction only passes 1 by noise).
-constexpr double kSeuilPourcent = 1.5;
+// Transmittance without a unit that says percent: a value above this is a
+// percent. A fraction passes 1 only by noise or a blank a little darker than
+// the sample (A down to -0.04); below it, a dark sample in percent (A of 2
+// and more) gives the same values as a fraction.
+constexpr double kFractionMax = 1.1;
 constexpr int kPrecisionMin = 1;
 constexpr int kPrecisionMax = 18;
 
@@ -253,15 +257,47 @@ QString UniteYRefusee(const QString& texte) {
   return QStringLiteral("unité « %1 » : absorbance ou transmittance attendues").arg(texte.trimmed());
 }
 
-QString PlaceMesures(std::vector<std::pair<double, double>> points, UniteX ux, UniteY uy, TFichierSpectre& s,
-                     QStringList& remarques) {
-  if (points.empty()) return QStringLiteral("aucune donnée");
-  if (uy == UniteY::TransmittanceAuto) {
-    const bool pourcent = std::any_of(points.begin(), points.end(), [](const auto& p) {
-      return !ValeurManquante(p.second) && p.second > kSeuilPourcent;
-    });
-    uy = pourcent ? UniteY::TransmittancePourcent : UniteY::Transmittance;
+namespace {
+
+// The reading of a transmittance whose unit does not say: the caller's
+// choice, else the one the values allow; nullopt when both fit them.
+std::optional<UniteY> LectureTransmittance(const std::vector<std::pair<double, double>>& points,
+                                           const TOptionsLecture& options, double& plusGrande) {
+  plusGrande = -std::numeric_limits<double>::infinity();
+  for (const auto& p : points) {
+    if (!ValeurManquante(p.second)) plusGrande = std::max(plusGrande, p.second);
   }
+  if (options.transmittance == UniteY::Transmittance || options.transmittance == UniteY::TransmittancePourcent) {
+    return options.transmittance;
+  }
+  if (plusGrande > kFractionMax) return UniteY::TransmittancePourcent;
+  // No light anywhere: no absorbance either way.
+  if (!(plusGrande > 0)) return UniteY::Transmittance;
+  return std::nullopt;
+}
+
+TLectureSpectre TransmittanceAmbigue(double plusGrande) {
+  TLectureSpectre l = TLectureSpectre::Echec(
+      QStringLiteral("transmittance ambiguë : l'unité ne dit pas « % » et toutes les valeurs (au plus %1) se lisent "
+                     "aussi bien en fraction (0–1) qu'en pourcentage (0–100)")
+          .arg(QLocale(QLocale::French).toString(plusGrande, 'g', 4)));
+  l.transmittanceAmbigue = true;
+  return l;
+}
+
+}  // namespace
+
+TLectureSpectre PlaceMesures(std::vector<std::pair<double, double>> points, UniteX ux, UniteY uy,
+                             const TOptionsLecture& options, TFichierSpectre s) {
+  if (points.empty()) return TLectureSpectre::Echec(QStringLiteral("aucune donnée"));
+  if (uy == UniteY::TransmittanceAuto) {
+    double plusGrande = 0;
+    const std::optional<UniteY> lecture = LectureTransmittance(points, options, plusGrande);
+    if (!lecture) return TransmittanceAmbigue(plusGrande);
+    uy = *lecture;
+  }
+  TLectureSpectre l;
+  QStringList& remarques = l.remarques;
   if (uy != UniteY::Absorbance) {
     remarques << (uy == UniteY::TransmittancePourcent
                       ? QStringLiteral("transmittance en % convertie en absorbance (A = 2 − log10 %T)")
@@ -273,7 +309,7 @@ QString PlaceMesures(std::vector<std::pair<double, double>> points, UniteX ux, U
   }
   for (auto& [x, y] : points) {
     x = EnNanometres(x, ux);
-    if (!std::isfinite(x)) return QStringLiteral("abscisse impossible à convertir en nm");
+    if (!std::isfinite(x)) return TLectureSpectre::Echec(QStringLiteral("abscisse impossible à convertir en nm"));
     y = EnAbsorbance(y, uy);
   }
   std::stable_sort(points.begin(), points.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -287,7 +323,8 @@ QString PlaceMesures(std::vector<std::pair<double, double>> points, UniteX ux, U
   double bas = std::ceil(xmin - kToleranceNm);
   double haut = std::floor(xmax + kToleranceNm);
   if (haut < bas) {
-    return QStringLiteral("aucune longueur d'onde entière entre %1 et %2 nm").arg(xmin).arg(xmax);
+    return TLectureSpectre::Echec(
+        QStringLiteral("aucune longueur d'onde entière entre %1 et %2 nm").arg(xmin).arg(xmax));
   }
   if (bas < 0 || haut > LambdaMaxTable) {
     remarques << QStringLiteral("données hors de 0..%1 nm coupées (fichier : %2 à %3 nm)")
@@ -296,7 +333,7 @@ QString PlaceMesures(std::vector<std::pair<double, double>> points, UniteX ux, U
                      .arg(xmax, 0, 'f', 1);
     bas = std::max(bas, 0.0);
     haut = std::min(haut, double(LambdaMaxTable));
-    if (haut < bas) return QStringLiteral("aucune donnée entre 0 et %1 nm").arg(LambdaMaxTable);
+    if (haut < bas) return TLectureSpectre::Echec(QStringLiteral("aucune donnée entre 0 et %1 nm").arg(LambdaMaxTable));
   }
 
   s.spectre.fill(0);
@@ -315,5 +352,6 @@ QString PlaceMesures(std::vector<std::pair<double, double>> points, UniteX ux, U
     }
     s.spectre[w] = a;
   }
-  return {};
+  l.spectre = std::move(s);
+  return l;
 }

@@ -70,6 +70,9 @@ struct TLectureSpectre {
   std::optional<TFichierSpectre> spectre;
   QString erreur;
   QStringList remarques;
+  // Failed only because a transmittance could be a fraction or a percent:
+  // read again with TOptionsLecture::transmittance set.
+  bool transmittanceAmbigue = false;
 
   static TLectureSpectre Echec(QString pourquoi) {
     TLectureSpectre l;
@@ -112,6 +115,13 @@ bool AppliqueFait(const QString& etiquetteNormalisee, const QString& valeur, TFi
 enum class UniteX { Nanometres, Micrometres, NombreOnde };
 enum class UniteY { Absorbance, Transmittance, TransmittancePourcent, TransmittanceAuto };
 
+// What the caller decides for the reader.
+struct TOptionsLecture {
+  // For transmittance whose unit does not say: fraction (UniteY::Transmittance) or percent
+  // (UniteY::TransmittancePourcent); unset = decide from the values, fail when ambiguous.
+  std::optional<UniteY> transmittance;
+};
+
 // Unit names as the files write them; nullopt for an unknown one.
 std::optional<UniteX> UniteXDe(const QString& texte);
 std::optional<UniteY> UniteYDe(const QString& texte);
@@ -121,11 +131,16 @@ QString UniteYRefusee(const QString& texte);
 
 // Read points (x in `ux`, y in `uy`; ValeurIndefinie for a missing y) turned
 // into nanometres and absorbance, then interpolated linearly to every whole
-// nanometre between the first and the last point. A missing value next to a
-// wavelength leaves it missing. Data outside 0..1024 nm are cut and said in
-// `remarques`. Returns an error text, empty on success.
-QString PlaceMesures(std::vector<std::pair<double, double>> points, UniteX ux, UniteY uy, TFichierSpectre& s,
-                     QStringList& remarques);
+// nanometre between the first and the last point, into `s` with the facts
+// already read. A missing value next to a wavelength leaves it missing. Data
+// outside 0..1024 nm are cut and said in the notes.
+// A transmittance whose unit does not say (UniteY::TransmittanceAuto) is a
+// percent when a value passes what a fraction reaches by noise, and read as
+// a fraction when no value lets light through (both readings give the
+// same); otherwise only `options` can tell, and without it the read fails
+// with `transmittanceAmbigue`.
+TLectureSpectre PlaceMesures(std::vector<std::pair<double, double>> points, UniteX ux, UniteY uy,
+                             const TOptionsLecture& options, TFichierSpectre s);
 
 // ValeurIndefinie, an infinity or a NaN: no reading to write or draw.
 bool ValeurManquante(double valeur);

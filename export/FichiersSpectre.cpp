@@ -105,10 +105,11 @@ bool EnregistreSpectre(const QString& chemin, const TFichierSpectre& s, FormatSp
   return EcritFichierAtomique(chemin, ContenuSpectre(s, format, contexte), erreur);
 }
 
-TLectureSpectre LitSpectre(const QByteArray& contenu, std::optional<FormatSpectre> indice) {
+TLectureSpectre LitSpectre(const QByteArray& contenu, std::optional<FormatSpectre> indice,
+                           const TOptionsLecture& options) {
   if (contenu.trimmed().isEmpty()) return TLectureSpectre::Echec(QStringLiteral("le fichier est vide"));
   if (EstBinaire(contenu)) return TLectureSpectre::Echec(QStringLiteral("fichier binaire, pas un texte"));
-  if (EstJcamp(contenu)) return LitJcamp(Texte(contenu));
+  if (EstJcamp(contenu)) return LitJcamp(Texte(contenu), options);
   if (EstTexteExport(contenu)) return LitTexteExport(contenu);
   if (indice == FormatSpectre::Jcamp) {
     return TLectureSpectre::Echec(ErreurLigne(1, {}, QStringLiteral("un fichier JCAMP-DX commence par ##TITLE=")));
@@ -116,10 +117,10 @@ TLectureSpectre LitSpectre(const QByteArray& contenu, std::optional<FormatSpectr
   if (indice == FormatSpectre::Texte) {
     return TLectureSpectre::Echec(ErreurLigne(2, {}, QStringLiteral("« Spectre Zelor » attendu")));
   }
-  return LitCsv(Texte(contenu));
+  return LitCsv(Texte(contenu), options);
 }
 
-TLectureSpectre OuvreSpectre(const QString& chemin) {
+TLectureSpectre OuvreSpectre(const QString& chemin, const TOptionsLecture& options) {
   QFile fichier(chemin);
   if (!fichier.open(QIODevice::ReadOnly)) {
     return TLectureSpectre::Echec(QStringLiteral("lecture impossible : %1").arg(fichier.errorString()));
@@ -129,5 +130,5 @@ TLectureSpectre OuvreSpectre(const QString& chemin) {
     return TLectureSpectre::Echec(
         QStringLiteral("fichier trop gros (plus de %1 Mio)").arg(kTailleMaxFichierSpectre / (1024 * 1024)));
   }
-  return LitSpectre(contenu, FormatDuNom(chemin));
+  return LitSpectre(contenu, FormatDuNom(chemin), options);
 }

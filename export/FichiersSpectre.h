@@ -36,7 +36,8 @@ bool EnregistreSpectre(const QString& chemin, const TFichierSpectre& s, FormatSp
 // Reads the bytes of a file. The content decides the format (a JCAMP-DX
 // header, the export text's second line); `indice` (from the name) decides
 // between the rest. Empty and binary texts are refused.
-TLectureSpectre LitSpectre(const QByteArray& contenu, std::optional<FormatSpectre> indice);
+TLectureSpectre LitSpectre(const QByteArray& contenu, std::optional<FormatSpectre> indice,
+                           const TOptionsLecture& options = {});
 
 // Reads the file at `chemin` (at most kTailleMaxFichierSpectre bytes).
-TLectureSpectre OuvreSpectre(const QString& chemin);
+TLectureSpectre OuvreSpectre(const QString& chemin, const TOptionsLecture& options = {});

@@ -348,7 +348,7 @@ QByteArray EcritJcamp(const TFichierSpectre& s) {
   return t.toUtf8();
 }
 
-TLectureSpectre LitJcamp(const QString& texte) {
+TLectureSpectre LitJcamp(const QString& texte, const TOptionsLecture& options) {
   const Decoupage d = Decoupe(texte);
   const auto& e = d.enregistrements;
   if (e.empty() || !Est(e.front(), "TITLE")) {
@@ -445,10 +445,7 @@ TLectureSpectre LitJcamp(const QString& texte) {
       points.emplace_back(*t.firstx + double(i) * pas, y);
     }
   }
-  TLectureSpectre l;
-  if (QString err = PlaceMesures(std::move(points), *ux, *uy, s, l.remarques); !err.isEmpty()) {
-    return TLectureSpectre::Echec(ErreurLigne(donnees->ligne, donnees->etiquette, err));
-  }
-  l.spectre = std::move(s);
+  TLectureSpectre l = PlaceMesures(std::move(points), *ux, *uy, options, std::move(s));
+  if (!l.spectre) l.erreur = ErreurLigne(donnees->ligne, donnees->etiquette, l.erreur);
   return l;
 }

@@ -17,4 +17,4 @@ inline constexpr long kPointsMaxJcamp = 1'000'000;
 // empty text.
 QByteArray EcritJcamp(const TFichierSpectre& s);
 
-TLectureSpectre LitJcamp(const QString& texte);
+TLectureSpectre LitJcamp(const QString& texte, const TOptionsLecture& options = {});

@@ -101,11 +101,5 @@ TLectureSpectre LitTexteExport(const QByteArray& octets) {
     return echec(static_cast<int>(i + 1), QStringLiteral("« &1 NOMX » attendu : fichier tronqué ?"));
   }
   if (points.empty()) return TLectureSpectre::Echec(QStringLiteral("aucune ligne de données"));
-  TLectureSpectre l;
-  if (QString err = PlaceMesures(std::move(points), UniteX::Nanometres, UniteY::Absorbance, s, l.remarques);
-      !err.isEmpty()) {
-    return TLectureSpectre::Echec(err);
-  }
-  l.spectre = std::move(s);
-  return l;
+  return PlaceMesures(std::move(points), UniteX::Nanometres, UniteY::Absorbance, {}, std::move(s));
 }

@@ -59,7 +59,9 @@ TEST(LectureJcamp, FixturesDeChaqueForme) {
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.fichier);
-    const TLectureSpectre l = LitSpectre(Fixture(c.fichier), FormatSpectre::Jcamp);
+    // The one transmittance whose unit does not say, all its values within
+    // 0..1, is a fraction: the reader asks to be told.
+    const TLectureSpectre l = LitSpectre(Fixture(c.fichier), FormatSpectre::Jcamp, {UniteY::Transmittance});
     ASSERT_TRUE(l.spectre) << l.erreur.toStdString();
     EXPECT_EQ(l.spectre->premier, c.premier);
     EXPECT_EQ(l.spectre->dernier, c.dernier);
@@ -334,6 +336,68 @@ TEST(LectureCsv, LigneNonNumeriqueApresLesDonnees) {
     const TLectureSpectre l = LitSpectre(c.contenu, FormatSpectre::Csv);
     EXPECT_FALSE(l.spectre);
     EXPECT_TRUE(l.erreur.contains(QString::fromUtf8(c.raison))) << l.erreur.toStdString();
+  }
+}
+
+QByteArray CsvTransmittance(const char* unite, const char* valeurs) {
+  return QByteArray("# YUNITS=") + unite + "\nnm;T\n" + valeurs;
+}
+
+QByteArray JcampTransmittance(const char* unite, const char* points) {
+  return QByteArray("##TITLE=t\n##JCAMP-DX=5.01\n##XUNITS=NANOMETERS\n##YUNITS=") + unite +
+         "\n##XYPOINTS=(XY..XY)\n" + points + "\n##END=\n";
+}
+
+// Transmittance whose unit does not say % is read from all its values: a
+// dark sample in percent is not taken for a fraction, and where both
+// readings fit the reader does not guess but says so, until told.
+TEST(LectureTransmittance, FractionOuPourcent) {
+  constexpr auto F = UniteY::Transmittance;
+  constexpr auto P = UniteY::TransmittancePourcent;
+  struct Cas {
+    const char* nom;
+    QByteArray contenu;
+    std::optional<UniteY> choix;
+    std::vector<std::pair<int, double>> valeurs;  // empty: ambiguous; ValeurIndefinie: missing
+  };
+  const Cas cas[] = {
+      {"échantillon sombre en pourcent", CsvTransmittance("TRANSMITTANCE", "400;1,2\n401;0,5\n402;0,1\n"), {},
+       {{400, 2 - std::log10(1.2)}, {401, 2 - std::log10(0.5)}, {402, 3}}},
+      {"échantillon sombre en pourcent, JCAMP-DX", JcampTransmittance("TRANSMITTANCE", "400,1.3; 401,1; 402,0.01"), {},
+       {{400, 2 - std::log10(1.3)}, {401, 2}, {402, 4}}},
+      {"fraction : ambiguë", Fixture("micrometres-transmittance.jdx"), {}, {}},
+      {"fraction choisie", Fixture("micrometres-transmittance.jdx"), F, {{500, 0}, {501, 1}, {502, 2}}},
+      {"pourcent choisi", Fixture("micrometres-transmittance.jdx"), P, {{500, 2}, {501, 3}, {502, 4}}},
+      {"au-dessus de 1 par le bruit : ambiguë", CsvTransmittance("TRANSMITTANCE", "400;1,08\n401;0,5\n"), {}, {}},
+      {"sans lumière : les deux lectures donnent la même", CsvTransmittance("T", "400;0\n401;-0,001\n402;\n"), {},
+       {{400, ValeurIndefinie}, {401, ValeurIndefinie}, {402, ValeurIndefinie}}},
+      {"unité avec %", CsvTransmittance("%T", "400;0,5\n401;0,1\n"), F, {{400, 2 - std::log10(0.5)}, {401, 3}}},
+      {"unité PERCENT", JcampTransmittance("PERCENT TRANSMITTANCE", "400,0.5; 401,0.1"), {},
+       {{400, 2 - std::log10(0.5)}, {401, 3}}},
+      {"le choix prime sur les valeurs", CsvTransmittance("TRANSMITTANCE", "400;50\n401;10\n"), F,
+       {{400, -std::log10(50.0)}, {401, -1}}},
+      {"absorbance : le choix n'y change rien", CsvTransmittance("ABSORBANCE", "400;0,5\n401;0,1\n"), P,
+       {{400, 0.5}, {401, 0.1}}},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    const TLectureSpectre l = LitSpectre(c.contenu, std::nullopt, {c.choix});
+    if (c.valeurs.empty()) {
+      EXPECT_FALSE(l.spectre);
+      EXPECT_TRUE(l.transmittanceAmbigue);
+      EXPECT_TRUE(l.erreur.contains(QStringLiteral("fraction (0–1) qu'en pourcentage (0–100)"))) << l.erreur.toStdString();
+      continue;
+    }
+    EXPECT_FALSE(l.transmittanceAmbigue);
+    EXPECT_TRUE(l.spectre) << l.erreur.toStdString();
+    if (!l.spectre) continue;
+    for (const auto& [w, a] : c.valeurs) {
+      if (a == ValeurIndefinie) {
+        EXPECT_EQ(l.spectre->spectre[w], ValeurIndefinie) << w;
+      } else {
+        EXPECT_NEAR(l.spectre->spectre[w], a, 1e-9) << w;
+      }
+    }
   }
 }
 
