@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -101,6 +102,22 @@ std::optional<QSize> DialogueTaille(QWidget* parent, QSize initiale) {
   return QSize(largeur->value(), hauteur->value());
 }
 
+std::optional<UniteY> QuestionTransmittance(QWidget* parent, const QString& nom) {
+  QMessageBox question(QMessageBox::Question, QString::fromUtf8(TFichiersFenetre::TitreOuvrir),
+                       QStringLiteral("« %1 » donne une transmittance sans dire si elle est en fraction ou en "
+                                      "pourcentage, et toutes ses valeurs se lisent des deux façons.\n\n"
+                                      "Comment lire ces valeurs ?")
+                           .arg(nom),
+                       QMessageBox::Cancel, parent);
+  const QAbstractButton* fraction = question.addButton(QStringLiteral("&Fraction (0–1)"), QMessageBox::AcceptRole);
+  const QAbstractButton* pourcent =
+      question.addButton(QStringLiteral("&Pourcentage (0–100)"), QMessageBox::AcceptRole);
+  question.exec();
+  if (question.clickedButton() == fraction) return UniteY::Transmittance;
+  if (question.clickedButton() == pourcent) return UniteY::TransmittancePourcent;
+  return std::nullopt;
+}
+
 bool MemesDonnees(const TFichierSpectre& s, const Tgraphe& g) {
   if (g.modeTrace != mtCourbe || g.premier != s.premier || g.dernier != s.dernier) return false;
   return std::equal(g.spectre.begin() + g.premier, g.spectre.begin() + g.dernier + 1, s.spectre.begin() + s.premier);
@@ -120,6 +137,7 @@ TFichiersFenetre::TFichiersFenetre(TSpectreMain& principale, Tspectro& spectro)
     QPrintDialog dialogue(&imprimante, &principale_);
     return dialogue.exec() == QDialog::Accepted;
   };
+  ChoisitTransmittance = [this](const QString& nom) { return QuestionTransmittance(&principale_, nom); };
 
   EnregistrerAction = CreeAction(QStringLiteral("Enregistrer…"), QStringLiteral("&Enregistrer…"), ImageEnregistrer,
                                  QKeySequence(Qt::CTRL | Qt::Key_S), &TFichiersFenetre::Enregistrer);
@@ -224,7 +242,13 @@ void TFichiersFenetre::PlaceDansGraphe(const TFichierSpectre& s) {
 }
 
 bool TFichiersFenetre::OuvreFichier(const QString& chemin) {
-  const TLectureSpectre lecture = OuvreSpectre(chemin);
+  TLectureSpectre lecture = OuvreSpectre(chemin);
+  if (lecture.transmittanceAmbigue) {
+    // Only the user knows; cancelling leaves the graph as it is.
+    const std::optional<UniteY> transmittance = ChoisitTransmittance(Nom(chemin));
+    if (!transmittance) return false;
+    lecture = OuvreSpectre(chemin, {transmittance});
+  }
   if (!lecture.spectre) {
     Signale(QStringLiteral("Impossible d'ouvrir « %1 » :\n%2").arg(Nom(chemin), lecture.erreur));
     return false;

@@ -51,6 +51,10 @@ class TFichiersFenetre : public QObject {
   std::function<QString(Choix choix, const QString& dossier)> ChoisitFichier;
   std::function<std::optional<QSize>(QSize initiale)> ChoisitTaille;
   std::function<bool(QPrinter& imprimante)> ChoisitImprimante;
+  // How to read the transmittance of the file `nom` when its unit does not
+  // say and its values fit a fraction and a percent alike: UniteY::Transmittance
+  // or UniteY::TransmittancePourcent from a question box; nullopt: cancelled.
+  std::function<std::optional<UniteY>(const QString& nom)> ChoisitTransmittance;
 
   // The handlers of the four actions.
   void Enregistrer();

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -45,6 +46,30 @@ class AnnuleAffichage : public QObject {
       ++ouvertures;
       QTimer::singleShot(0, static_cast<QDialog*>(objet), &QDialog::reject);
     }
+    return false;
+  }
+};
+
+// Answers each question box as it is shown: the button whose text is
+// `bouton`, or Cancel when none has it; keeps what each box asked.
+class RepondQuestion : public QObject {
+ public:
+  QString bouton;
+  QStringList questions;
+  QStringList boutons;
+  bool eventFilter(QObject* objet, QEvent* evenement) override {
+    auto* boite = qobject_cast<QMessageBox*>(objet);
+    if (boite == nullptr || evenement->type() != QEvent::Show) return false;
+    questions << boite->text();
+    boutons.clear();
+    for (const QAbstractButton* b : boite->buttons()) boutons << b->text();
+    EXPECT_NE(boite->button(QMessageBox::Cancel), nullptr);
+    QTimer::singleShot(0, boite, [this, boite] {
+      for (QAbstractButton* b : boite->buttons()) {
+        if (b->text() == bouton) return b->click();
+      }
+      boite->button(QMessageBox::Cancel)->click();
+    });
     return false;
   }
 };
@@ -241,6 +266,54 @@ TEST_F(FichiersFenetre, DonneesHorsDesTablesCoupeesEtDites) {
   EXPECT_TRUE(messages[0].contains(QString::fromUtf8("coupées"))) << messages[0].toStdString();
   // The axis reaches the spectrum's end even without an instrument.
   EXPECT_GE(Graphe().mondeX.maxi, LambdaMaxTable);
+}
+
+// A transmittance that could be a fraction or a percent: the user is asked,
+// the file read with the answer; Cancel leaves the graph as it was. A file
+// whose values tell is opened without a question.
+TEST_F(FichiersFenetre, TransmittanceAmbigueDemandeeALUtilisateur) {
+  OuvreSpectreExemple();
+  RepondQuestion repond;
+  qApp->installEventFilter(&repond);
+  const QString ambigu = Ecrit("sombre.csv", "# YUNITS=TRANSMITTANCE\nnm;T\n400;0,5\n401;0,01\n");
+  struct Cas {
+    const char* bouton;  // empty: Cancel
+    std::optional<std::pair<double, double>> absorbances;  // at 400 and 401 nm; nullopt: graph unchanged
+  };
+  const Cas cas[] = {
+      {"", std::nullopt},
+      {"&Pourcentage (0–100)", std::pair(2 - std::log10(0.5), 4.0)},
+      {"&Fraction (0–1)", std::pair(-std::log10(0.5), 2.0)},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.bouton);
+    const Tgraphe avant = Graphe();
+    repond.bouton = QString::fromUtf8(c.bouton);
+    repond.questions.clear();
+    messages.clear();
+    EXPECT_EQ(Fichiers().OuvreFichier(ambigu), c.absorbances.has_value());
+    ASSERT_EQ(repond.questions.size(), 1);
+    EXPECT_TRUE(repond.questions[0].contains(QString::fromUtf8("« sombre.csv »"))) << repond.questions[0].toStdString();
+    // Cancel speaks the toolkit's language, the program's own texts are French.
+    EXPECT_EQ(repond.boutons.size(), 3) << repond.boutons.join(" | ").toStdString();
+    EXPECT_TRUE(repond.boutons.contains("&Fraction (0–1)")) << repond.boutons.join(" | ").toStdString();
+    EXPECT_TRUE(repond.boutons.contains("&Pourcentage (0–100)")) << repond.boutons.join(" | ").toStdString();
+    if (!c.absorbances) {
+      EXPECT_TRUE(messages.empty());
+      EXPECT_EQ(Graphe().premier, avant.premier);
+      EXPECT_EQ(Graphe().spectre, avant.spectre);
+      continue;
+    }
+    EXPECT_EQ(Graphe().premier, 400);
+    EXPECT_EQ(Graphe().dernier, 401);
+    EXPECT_NEAR(Graphe().spectre[400], c.absorbances->first, 1e-9);
+    EXPECT_NEAR(Graphe().spectre[401], c.absorbances->second, 1e-9);
+  }
+  repond.questions.clear();
+  ASSERT_TRUE(Fichiers().OuvreFichier(Ecrit("pourcent.csv", "# YUNITS=TRANSMITTANCE\nnm;T\n400;50\n401;1\n")));
+  EXPECT_TRUE(repond.questions.isEmpty());
+  EXPECT_NEAR(Graphe().spectre[401], 2, 1e-9);
+  qApp->removeEventFilter(&repond);
 }
 
 TEST_F(FichiersFenetre, ImagesEtPageImprimee) {
