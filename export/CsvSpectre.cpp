@@ -57,23 +57,24 @@ QStringList Champs(QStringView ligne, QChar separateur) {
   QStringList champs;
   QString champ;
   bool cite = false;
+  qsizetype debut = 0;  // the text since here is not yet in `champ`
   for (qsizetype i = 0; i < ligne.size(); ++i) {
     const QChar c = ligne[i];
-    if (c == QLatin1Char('"')) {
-      if (cite && i + 1 < ligne.size() && ligne[i + 1] == QLatin1Char('"')) {
-        champ += c;
-        ++i;
-      } else {
-        cite = !cite;
-      }
-    } else if (c == separateur && !cite) {
-      champs << champ.trimmed();
+    if (c != QLatin1Char('"') && (c != separateur || cite)) continue;
+    champ += ligne.sliced(debut, i - debut);
+    if (c == separateur) {
+      champs << std::move(champ).trimmed();
       champ.clear();
-    } else {
+    } else if (cite && i + 1 < ligne.size() && ligne[i + 1] == QLatin1Char('"')) {
       champ += c;
+      ++i;
+    } else {
+      cite = !cite;
     }
+    debut = i + 1;
   }
-  champs << champ.trimmed();
+  champ += ligne.sliced(debut);
+  champs << std::move(champ).trimmed();
   return champs;
 }
 
@@ -139,7 +140,8 @@ TLectureSpectre LitCsv(const QString& texte, const TOptionsLecture& options) {
   std::vector<std::pair<double, double>> points;
   // At most one point a line: reserved once, a growing table would hold two
   // copies at its last step.
-  const qsizetype lignesMax = std::max(texte.count(QLatin1Char('\n')), texte.count(QLatin1Char('\r'))) + 1;
+  qsizetype lignesMax = texte.count(QLatin1Char('\n')) + 1;
+  if (lignesMax == 1) lignesMax += texte.count(QLatin1Char('\r'));
   points.reserve(static_cast<std::size_t>(std::min<qsizetype>(lignesMax, kPointsMaxJcamp)));
   const QChar sep = Separateur(texte);
   Lignes lignes(texte);
