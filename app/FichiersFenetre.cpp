@@ -103,13 +103,15 @@ std::optional<QSize> DialogueTaille(QWidget* parent, QSize initiale) {
 }
 
 std::optional<UniteY> QuestionTransmittance(QWidget* parent, const QString& nom) {
-  QMessageBox question(QMessageBox::Question, QString::fromUtf8(TFichiersFenetre::TitreOuvrir),
-                       QStringLiteral("« %1 » donne une transmittance sans dire si elle est en fraction ou en "
-                                      "pourcentage, et toutes ses valeurs se lisent des deux façons.\n\n"
-                                      "Comment lire ces valeurs ?")
-                           .arg(nom),
-                       QMessageBox::Cancel, parent);
-  const QAbstractButton* fraction = question.addButton(QStringLiteral("&Fraction (0–1)"), QMessageBox::AcceptRole);
+  QMessageBox question(
+      QMessageBox::Question, QString::fromUtf8(TFichiersFenetre::TitreOuvrir),
+      QStringLiteral("« %1 » donne une transmittance sans dire si elle est en fraction ou en "
+                     "pourcentage, et toutes ses valeurs se lisent des deux façons.\n\n"
+                     "Comment lire ces valeurs ?")
+          .arg(nom),
+      QMessageBox::Cancel, parent);
+  const QAbstractButton* fraction =
+      question.addButton(QStringLiteral("&Fraction (0–1)"), QMessageBox::AcceptRole);
   const QAbstractButton* pourcent =
       question.addButton(QStringLiteral("&Pourcentage (0–100)"), QMessageBox::AcceptRole);
   question.exec();

@@ -37,7 +37,8 @@ class Lignes {
     if (fin == texte_.size()) {
       fini_ = true;
     } else {
-      const bool crlf = texte_[fin] == QLatin1Char('\r') && fin + 1 < texte_.size() && texte_[fin + 1] == QLatin1Char('\n');
+      const bool crlf =
+          texte_[fin] == QLatin1Char('\r') && fin + 1 < texte_.size() && texte_[fin + 1] == QLatin1Char('\n');
       position_ = fin + (crlf ? 2 : 1);
     }
     return true;
@@ -80,7 +81,8 @@ QStringList Champs(QStringView ligne, QChar separateur) {
 
 std::optional<double> Nombre(const QString& champ) {
   const QByteArray octets = champ.toUtf8();
-  const double v = TexteVersReel(std::string_view(octets.constData(), static_cast<std::size_t>(octets.size())));
+  const double v =
+      TexteVersReel(std::string_view(octets.constData(), static_cast<std::size_t>(octets.size())));
   if (v == ValeurIndefinie) return std::nullopt;
   return v;
 }
@@ -179,7 +181,8 @@ TLectureSpectre LitCsv(const QString& texte, const TOptionsLecture& options) {
       if (points.empty()) continue;
       return echec({}, QStringLiteral("« %1 » n'est pas une longueur d'onde").arg(champs[0]));
     }
-    if (champs.size() < 2) return echec({}, QStringLiteral("deux colonnes attendues (longueur d'onde, absorbance)"));
+    if (champs.size() < 2)
+      return echec({}, QStringLiteral("deux colonnes attendues (longueur d'onde, absorbance)"));
     const QString& champY = champs[1];
     std::optional<double> y = champY.isEmpty() ? std::optional<double>(ValeurIndefinie) : Nombre(champY);
     if (!y) return echec({}, QStringLiteral("« %1 » n'est pas un nombre").arg(champY));

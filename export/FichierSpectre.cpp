@@ -267,7 +267,8 @@ std::optional<UniteY> LectureTransmittance(const std::vector<std::pair<double, d
   for (const auto& p : points) {
     if (!ValeurManquante(p.second)) plusGrande = std::max(plusGrande, p.second);
   }
-  if (options.transmittance == UniteY::Transmittance || options.transmittance == UniteY::TransmittancePourcent) {
+  if (options.transmittance == UniteY::Transmittance ||
+      options.transmittance == UniteY::TransmittancePourcent) {
     return options.transmittance;
   }
   if (plusGrande > kFractionMax) return UniteY::TransmittancePourcent;
@@ -278,8 +279,9 @@ std::optional<UniteY> LectureTransmittance(const std::vector<std::pair<double, d
 
 TLectureSpectre TransmittanceAmbigue(double plusGrande) {
   TLectureSpectre l = TLectureSpectre::Echec(
-      QStringLiteral("transmittance ambiguë : l'unité ne dit pas « % » et toutes les valeurs (au plus %1) se lisent "
-                     "aussi bien en fraction (0–1) qu'en pourcentage (0–100)")
+      QStringLiteral(
+          "transmittance ambiguë : l'unité ne dit pas « % » et toutes les valeurs (au plus %1) se lisent "
+          "aussi bien en fraction (0–1) qu'en pourcentage (0–100)")
           .arg(QLocale(QLocale::French).toString(plusGrande, 'g', 4)));
   l.transmittanceAmbigue = true;
   return l;
@@ -309,7 +311,8 @@ TLectureSpectre PlaceMesures(std::vector<std::pair<double, double>> points, Unit
   }
   for (auto& [x, y] : points) {
     x = EnNanometres(x, ux);
-    if (!std::isfinite(x)) return TLectureSpectre::Echec(QStringLiteral("abscisse impossible à convertir en nm"));
+    if (!std::isfinite(x))
+      return TLectureSpectre::Echec(QStringLiteral("abscisse impossible à convertir en nm"));
     y = EnAbsorbance(y, uy);
   }
   std::stable_sort(points.begin(), points.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -333,7 +336,8 @@ TLectureSpectre PlaceMesures(std::vector<std::pair<double, double>> points, Unit
                      .arg(xmax, 0, 'f', 1);
     bas = std::max(bas, 0.0);
     haut = std::min(haut, double(LambdaMaxTable));
-    if (haut < bas) return TLectureSpectre::Echec(QStringLiteral("aucune donnée entre 0 et %1 nm").arg(LambdaMaxTable));
+    if (haut < bas)
+      return TLectureSpectre::Echec(QStringLiteral("aucune donnée entre 0 et %1 nm").arg(LambdaMaxTable));
   }
 
   s.spectre.fill(0);

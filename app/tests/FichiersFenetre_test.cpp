@@ -277,7 +277,7 @@ TEST_F(FichiersFenetre, TransmittanceAmbigueDemandeeALUtilisateur) {
   qApp->installEventFilter(&repond);
   const QString ambigu = Ecrit("sombre.csv", "# YUNITS=TRANSMITTANCE\nnm;T\n400;0,5\n401;0,01\n");
   struct Cas {
-    const char* bouton;  // empty: Cancel
+    const char* bouton;                                    // empty: Cancel
     std::optional<std::pair<double, double>> absorbances;  // at 400 and 401 nm; nullopt: graph unchanged
   };
   const Cas cas[] = {
@@ -293,7 +293,8 @@ TEST_F(FichiersFenetre, TransmittanceAmbigueDemandeeALUtilisateur) {
     messages.clear();
     EXPECT_EQ(Fichiers().OuvreFichier(ambigu), c.absorbances.has_value());
     ASSERT_EQ(repond.questions.size(), 1);
-    EXPECT_TRUE(repond.questions[0].contains(QString::fromUtf8("« sombre.csv »"))) << repond.questions[0].toStdString();
+    EXPECT_TRUE(repond.questions[0].contains(QString::fromUtf8("« sombre.csv »")))
+        << repond.questions[0].toStdString();
     // Cancel speaks the toolkit's language, the program's own texts are French.
     EXPECT_EQ(repond.boutons.size(), 3) << repond.boutons.join(" | ").toStdString();
     EXPECT_TRUE(repond.boutons.contains("&Fraction (0–1)")) << repond.boutons.join(" | ").toStdString();
@@ -310,7 +311,8 @@ TEST_F(FichiersFenetre, TransmittanceAmbigueDemandeeALUtilisateur) {
     EXPECT_NEAR(Graphe().spectre[401], c.absorbances->second, 1e-9);
   }
   repond.questions.clear();
-  ASSERT_TRUE(Fichiers().OuvreFichier(Ecrit("pourcent.csv", "# YUNITS=TRANSMITTANCE\nnm;T\n400;50\n401;1\n")));
+  ASSERT_TRUE(
+      Fichiers().OuvreFichier(Ecrit("pourcent.csv", "# YUNITS=TRANSMITTANCE\nnm;T\n400;50\n401;1\n")));
   EXPECT_TRUE(repond.questions.isEmpty());
   EXPECT_NEAR(Graphe().spectre[401], 2, 1e-9);
   qApp->removeEventFilter(&repond);

@@ -288,17 +288,23 @@ TEST(LectureCsv, SeparateursGuillemetsEtEnTetes) {
   };
   const Cas cas[] = {
       {"virgule décimale entre guillemets", "nm,A\n400,\"0,123\"\n401,\"0,5\"\n", {{400, 0.123}, {401, 0.5}}},
-      {"tout entre guillemets", "\"nm\";\"A\"\n\"400\";\"0,25\"\n\"401\" ; \"0,5\"\n", {{400, 0.25}, {401, 0.5}}},
-      {"guillemets doublés dans un nom", "\"longueur \"\"λ\"\", nm\",\"A\"\n400,0.1\n401,0.2\n", {{400, 0.1}, {401, 0.2}}},
+      {"tout entre guillemets",
+       "\"nm\";\"A\"\n\"400\";\"0,25\"\n\"401\" ; \"0,5\"\n",
+       {{400, 0.25}, {401, 0.5}}},
+      {"guillemets doublés dans un nom",
+       "\"longueur \"\"λ\"\", nm\",\"A\"\n400,0.1\n401,0.2\n",
+       {{400, 0.1}, {401, 0.2}}},
       {"tabulations et virgule décimale sans en-tête", "400\t0,123\n401\t0,5\n", {{400, 0.123}, {401, 0.5}}},
       {"tabulations et point décimal sans en-tête", "400\t0.1\n401\t0.2\n", {{400, 0.1}, {401, 0.2}}},
       {"point-virgule et virgule décimale sans en-tête", "400;0,5\n401;0,25\n", {{400, 0.5}, {401, 0.25}}},
       {"virgule et point décimal sans en-tête", "400,0.5\n401,0.25\n", {{400, 0.5}, {401, 0.25}}},
       {"deux lignes d'en-tête", "Spectre du 12/12\nlambda,A\n400,0.1\n401,0.2\n", {{400, 0.1}, {401, 0.2}}},
-      {"en-tête à point-virgule, données à tabulations", "titre; essai\nnm\tA\n400\t0,5\n401\t0,25\n",
+      {"en-tête à point-virgule, données à tabulations",
+       "titre; essai\nnm\tA\n400\t0,5\n401\t0,25\n",
        {{400, 0.5}, {401, 0.25}}},
       {"fins de ligne CR", "nm,A\r400,0.1\r401,0.2\r", {{400, 0.1}, {401, 0.2}}},
-      {"valeur manquante en fin de ligne à tabulations", "400\t0.5\n401\t\n402\t0.7\n",
+      {"valeur manquante en fin de ligne à tabulations",
+       "400\t0.5\n401\t\n402\t0.7\n",
        {{400, 0.5}, {401, ValeurIndefinie}, {402, 0.7}}},
   };
   for (const Cas& c : cas) {
@@ -326,9 +332,12 @@ TEST(LectureCsv, LigneNonNumeriqueApresLesDonnees) {
     const char* raison;
   };
   const Cas cas[] = {
-      {"texte au milieu", "nm,A\n400,0.1\nremarque,x\n401,0.2\n", "ligne 3 : « remarque » n'est pas une longueur d'onde"},
-      {"en-tête répété", "nm;A\n400;0,1\n\nnm;A\n401;0,2\n", "ligne 4 : « nm » n'est pas une longueur d'onde"},
-      {"valeur entre guillemets illisible", "nm,A\n400,\"0,1\"\n401,\"zéro\"\n", "ligne 3 : « zéro » n'est pas un nombre"},
+      {"texte au milieu", "nm,A\n400,0.1\nremarque,x\n401,0.2\n",
+       "ligne 3 : « remarque » n'est pas une longueur d'onde"},
+      {"en-tête répété", "nm;A\n400;0,1\n\nnm;A\n401;0,2\n",
+       "ligne 4 : « nm » n'est pas une longueur d'onde"},
+      {"valeur entre guillemets illisible", "nm,A\n400,\"0,1\"\n401,\"zéro\"\n",
+       "ligne 3 : « zéro » n'est pas un nombre"},
       {"en-tête seul", "nm,A\nlongueur,absorbance\n", "aucune ligne de données"},
   };
   for (const Cas& c : cas) {
@@ -361,22 +370,40 @@ TEST(LectureTransmittance, FractionOuPourcent) {
     std::vector<std::pair<int, double>> valeurs;  // empty: ambiguous; ValeurIndefinie: missing
   };
   const Cas cas[] = {
-      {"échantillon sombre en pourcent", CsvTransmittance("TRANSMITTANCE", "400;1,2\n401;0,5\n402;0,1\n"), {},
+      {"échantillon sombre en pourcent",
+       CsvTransmittance("TRANSMITTANCE", "400;1,2\n401;0,5\n402;0,1\n"),
+       {},
        {{400, 2 - std::log10(1.2)}, {401, 2 - std::log10(0.5)}, {402, 3}}},
-      {"échantillon sombre en pourcent, JCAMP-DX", JcampTransmittance("TRANSMITTANCE", "400,1.3; 401,1; 402,0.01"), {},
+      {"échantillon sombre en pourcent, JCAMP-DX",
+       JcampTransmittance("TRANSMITTANCE", "400,1.3; 401,1; 402,0.01"),
+       {},
        {{400, 2 - std::log10(1.3)}, {401, 2}, {402, 4}}},
       {"fraction : ambiguë", Fixture("micrometres-transmittance.jdx"), {}, {}},
       {"fraction choisie", Fixture("micrometres-transmittance.jdx"), F, {{500, 0}, {501, 1}, {502, 2}}},
       {"pourcent choisi", Fixture("micrometres-transmittance.jdx"), P, {{500, 2}, {501, 3}, {502, 4}}},
-      {"au-dessus de 1 par le bruit : ambiguë", CsvTransmittance("TRANSMITTANCE", "400;1,08\n401;0,5\n"), {}, {}},
-      {"sans lumière : les deux lectures donnent la même", CsvTransmittance("T", "400;0\n401;-0,001\n402;\n"), {},
+      {"au-dessus de 1 par le bruit : ambiguë",
+       CsvTransmittance("TRANSMITTANCE", "400;1,08\n401;0,5\n"),
+       {},
+       {}},
+      {"sans lumière : les deux lectures donnent la même",
+       CsvTransmittance("T", "400;0\n401;-0,001\n402;\n"),
+       {},
        {{400, ValeurIndefinie}, {401, ValeurIndefinie}, {402, ValeurIndefinie}}},
-      {"unité avec %", CsvTransmittance("%T", "400;0,5\n401;0,1\n"), F, {{400, 2 - std::log10(0.5)}, {401, 3}}},
-      {"unité PERCENT", JcampTransmittance("PERCENT TRANSMITTANCE", "400,0.5; 401,0.1"), {},
+      {"unité avec %",
+       CsvTransmittance("%T", "400;0,5\n401;0,1\n"),
+       F,
        {{400, 2 - std::log10(0.5)}, {401, 3}}},
-      {"le choix prime sur les valeurs", CsvTransmittance("TRANSMITTANCE", "400;50\n401;10\n"), F,
+      {"unité PERCENT",
+       JcampTransmittance("PERCENT TRANSMITTANCE", "400,0.5; 401,0.1"),
+       {},
+       {{400, 2 - std::log10(0.5)}, {401, 3}}},
+      {"le choix prime sur les valeurs",
+       CsvTransmittance("TRANSMITTANCE", "400;50\n401;10\n"),
+       F,
        {{400, -std::log10(50.0)}, {401, -1}}},
-      {"absorbance : le choix n'y change rien", CsvTransmittance("ABSORBANCE", "400;0,5\n401;0,1\n"), P,
+      {"absorbance : le choix n'y change rien",
+       CsvTransmittance("ABSORBANCE", "400;0,5\n401;0,1\n"),
+       P,
        {{400, 0.5}, {401, 0.1}}},
   };
   for (const Cas& c : cas) {
@@ -385,7 +412,8 @@ TEST(LectureTransmittance, FractionOuPourcent) {
     if (c.valeurs.empty()) {
       EXPECT_FALSE(l.spectre);
       EXPECT_TRUE(l.transmittanceAmbigue);
-      EXPECT_TRUE(l.erreur.contains(QStringLiteral("fraction (0–1) qu'en pourcentage (0–100)"))) << l.erreur.toStdString();
+      EXPECT_TRUE(l.erreur.contains(QStringLiteral("fraction (0–1) qu'en pourcentage (0–100)")))
+          << l.erreur.toStdString();
       continue;
     }
     EXPECT_FALSE(l.transmittanceAmbigue);
