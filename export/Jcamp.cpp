@@ -6,6 +6,8 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <span>
@@ -176,6 +178,22 @@ Decoupage Decoupe(QStringView texte) {
   return d;
 }
 
+// A number of a data line: the characters the tokens allow (sign, digits,
+// point, exponent), read without locale and without allocating: a file may
+// hold a million of them.
+std::optional<double> NombreDonnee(QStringView texte) {
+  constexpr qsizetype kLongueurMax = 512;  // past any double written in full
+  std::array<char, kLongueurMax> tampon{};
+  if (texte.startsWith(u'+')) texte = texte.sliced(1);
+  if (texte.isEmpty() || texte.size() > kLongueurMax || texte.startsWith(u'+')) return std::nullopt;
+  for (qsizetype i = 0; i < texte.size(); ++i) tampon[std::size_t(i)] = texte[i].toLatin1();
+  double v = 0;
+  const char* fin = tampon.data() + texte.size();
+  const auto [arret, erreur] = std::from_chars(tampon.data(), fin, v);
+  if (erreur != std::errc() || arret != fin || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
 // One ordinate token of a compressed data line.
 struct Jeton {
   enum Genre { Valeur, Difference, Repetition, Absent } genre;
@@ -204,13 +222,12 @@ class Jetons {
         j += 2;
         while (j < l_.size() && l_[j].isDigit()) ++j;
       }
-      bool ok = false;
-      const double v = QLocale::c().toDouble(l_.sliced(i_, j - i_), &ok);
-      if (!ok) {
+      const std::optional<double> v = NombreDonnee(l_.sliced(i_, j - i_));
+      if (!v) {
         erreur = QStringLiteral("nombre « %1 » illisible").arg(l_.sliced(i_, j - i_));
         return false;
       }
-      jeton = {Jeton::Valeur, v};
+      jeton = {Jeton::Valeur, *v};
       i_ = j;
     } else if (a == '?') {
       jeton = {Jeton::Absent, 0};
@@ -247,7 +264,7 @@ class Jetons {
     QVarLengthArray<QChar, 32> chiffres;
     chiffres.append(QLatin1Char(char('0' + premier)));
     while (i_ < l_.size() && (l_[i_].isDigit() || l_[i_] == u'.')) chiffres.append(l_[i_++]);
-    return QLocale::c().toDouble(QStringView(chiffres.constData(), chiffres.size()));
+    return NombreDonnee(QStringView(chiffres.constData(), chiffres.size())).value_or(0);
   }
 
   QStringView l_;
@@ -278,9 +295,12 @@ QString EcartAbscisse(const EnTete& t, double x, long index) {
 
 class LecteurXYData {
  public:
-  LecteurXYData(const EnTete& t, const QString& etiquette) : t_(t), etiquette_(etiquette) {}
+  LecteurXYData(const EnTete& t, const QString& etiquette) : t_(t), etiquette_(etiquette) {
+    if (t.npoints) points.reserve(std::size_t(*t.npoints));
+  }
 
-  // Ordinates of the whole record (before the factor); an error text.
+  // Ordinates of the whole record (before the factor), the abscissas left
+  // at 0 for the caller; an error text.
   // Without ##NPOINTS the values are counted first, and the abscissas
   // checked against the step that count gives.
   QString Lit(QStringView suite, int premiereLigne) {
@@ -292,15 +312,16 @@ class LecteurXYData {
       if (QString e = Ligne(lignes.Numero(), l); !e.isEmpty()) return ErreurLigne(lignes.Numero(), etiquette_, e);
     }
     if (t_.npoints) return {};
-    if (y.empty()) return ErreurLigne(premiereLigne - 1, etiquette_, QStringLiteral("aucune valeur"));
+    if (points.empty()) return ErreurLigne(premiereLigne - 1, etiquette_, QStringLiteral("aucune valeur"));
     EnTete compte = t_;
-    compte.npoints = static_cast<long>(y.size());
+    compte.npoints = static_cast<long>(points.size());
     for (const Abscisse& a : abscisses_) {
       if (QString e = EcartAbscisse(compte, a.x, a.index); !e.isEmpty()) return ErreurLigne(a.ligne, etiquette_, e);
     }
     return {};
   }
-  std::vector<double> y;
+  // Made here, so that the file's largest table is never held twice.
+  std::vector<std::pair<double, double>> points;
 
  private:
   struct Abscisse {
@@ -316,11 +337,11 @@ class LecteurXYData {
     if (!jetons.Suivant(j, erreur)) return erreur.isEmpty() ? QStringLiteral("abscisse manquante en tête de ligne") : erreur;
     if (j.genre != Jeton::Valeur) return QStringLiteral("abscisse manquante en tête de ligne");
     const double x = j.nombre * t_.xfacteur;
-    const bool controle = finDif_ && !y.empty();
+    const bool controle = finDif_ && !points.empty();
     finDif_ = false;
     // The line's first ordinate sits at this index (the checked one when
     // the line starts with the Y check of the line before).
-    const long index = static_cast<long>(y.size()) - (controle ? 1 : 0);
+    const long index = static_cast<long>(points.size()) - (controle ? 1 : 0);
     if (QString e = Abscisse_(x, index, numero); !e.isEmpty()) return e;
 
     bool premiere = true;
@@ -329,8 +350,8 @@ class LecteurXYData {
       if (premiere && controle) {
         premiere = false;
         if (j.genre != Jeton::Valeur) return QStringLiteral("contrôle Y attendu en tête de ligne");
-        if (std::abs(j.nombre - y.back()) > kEcartControle * std::max(1.0, std::abs(y.back()))) {
-          return QStringLiteral("contrôle Y faux : %1 lu, %2 attendu").arg(j.nombre).arg(y.back());
+        if (std::abs(j.nombre - Dernier()) > kEcartControle * std::max(1.0, std::abs(Dernier()))) {
+          return QStringLiteral("contrôle Y faux : %1 lu, %2 attendu").arg(j.nombre).arg(Dernier());
         }
         precedent = j;
         continue;
@@ -350,14 +371,14 @@ class LecteurXYData {
       case Jeton::Absent:
         return Ajoute(j.genre == Jeton::Absent ? ValeurIndefinie : j.nombre);
       case Jeton::Difference:
-        if (y.empty() || y.back() == ValeurIndefinie) return QStringLiteral("différence sans valeur qui la précède");
-        return Ajoute(y.back() + j.nombre);
+        if (points.empty() || Dernier() == ValeurIndefinie) return QStringLiteral("différence sans valeur qui la précède");
+        return Ajoute(Dernier() + j.nombre);
       case Jeton::Repetition: {
         if (!precedent || precedent->genre == Jeton::Repetition) return QStringLiteral("répétition sans valeur qui la précède");
         const double fois = j.nombre - 1;
         if (fois < 0 || fois > double(Limite())) return QStringLiteral("répétition de %1 fois hors limites").arg(j.nombre);
         for (long n = 0; n < static_cast<long>(fois); ++n) {
-          const double v = precedent->genre == Jeton::Difference ? y.back() + precedent->nombre : y.back();
+          const double v = precedent->genre == Jeton::Difference ? Dernier() + precedent->nombre : Dernier();
           if (QString e = Ajoute(v); !e.isEmpty()) return e;
         }
         break;
@@ -366,14 +387,16 @@ class LecteurXYData {
     return {};
   }
 
+  double Dernier() const { return points.back().second; }
+
   long Limite() const { return t_.npoints.value_or(kPointsMaxJcamp); }
 
   QString Ajoute(double v) {
-    if (static_cast<long>(y.size()) >= Limite()) {
+    if (static_cast<long>(points.size()) >= Limite()) {
       return t_.npoints ? QStringLiteral("plus de valeurs que ##NPOINTS=%1").arg(*t_.npoints)
                         : QStringLiteral("plus de %1 points").arg(kPointsMaxJcamp);
     }
-    y.push_back(v);
+    points.emplace_back(0.0, v);
     return {};
   }
 
@@ -393,6 +416,7 @@ class LecteurXYData {
 
 // Pairs "x, y" separated by ";" or line ends.
 QString LitXYPoints(const Enregistrement& e, const EnTete& t, std::vector<std::pair<double, double>>& points) {
+  if (t.npoints) points.reserve(std::size_t(*t.npoints));
   std::optional<double> x;
   Lignes lignes(e.suite, e.ligne + 1);
   QStringView texte;
@@ -609,17 +633,18 @@ TLectureSpectre LitJcamp(const QString& texte) {
     }
     LecteurXYData lecteur(t, donnees->etiquette);
     if (QString err = lecteur.Lit(donnees->suite, donnees->ligne + 1); !err.isEmpty()) return TLectureSpectre::Echec(err);
-    if (t.npoints && static_cast<long>(lecteur.y.size()) != *t.npoints) {
+    if (t.npoints && static_cast<long>(lecteur.points.size()) != *t.npoints) {
       return TLectureSpectre::Echec(ErreurLigne(
           donnees->ligne, donnees->etiquette,
-          QStringLiteral("##NPOINTS=%1 mais %2 valeurs lues").arg(*t.npoints).arg(lecteur.y.size())));
+          QStringLiteral("##NPOINTS=%1 mais %2 valeurs lues").arg(*t.npoints).arg(lecteur.points.size())));
     }
-    t.npoints = static_cast<long>(lecteur.y.size());
+    t.npoints = static_cast<long>(lecteur.points.size());
     const double pas = Pas(t);
-    points.reserve(lecteur.y.size());
-    for (std::size_t i = 0; i < lecteur.y.size(); ++i) {
-      const double y = lecteur.y[i] == ValeurIndefinie ? ValeurIndefinie : lecteur.y[i] * t.yfacteur;
-      points.emplace_back(*t.firstx + double(i) * pas, y);
+    points = std::move(lecteur.points);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      auto& [x, y] = points[i];
+      x = *t.firstx + double(i) * pas;
+      if (y != ValeurIndefinie) y *= t.yfacteur;
     }
   }
   TLectureSpectre l;
