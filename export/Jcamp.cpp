@@ -417,7 +417,8 @@ class LecteurXYData {
 // Pairs "x, y" separated by ";" or line ends.
 QString LitXYPoints(const Enregistrement& e, const EnTete& t, std::vector<std::pair<double, double>>& points) {
   if (t.npoints) points.reserve(std::size_t(*t.npoints));
-  std::optional<double> x;
+  double x = 0;
+  bool xSansY = false;  // an abscissa read, its ordinate still to come
   Lignes lignes(e.suite, e.ligne + 1);
   QStringView texte;
   while (lignes.Suivante(texte)) {
@@ -430,20 +431,21 @@ QString LitXYPoints(const Enregistrement& e, const EnTete& t, std::vector<std::p
         return ErreurLigne(numero, e.etiquette, QStringLiteral("forme DIF ou DUP dans des couples x, y"));
       }
       const double v = j.genre == Jeton::Absent ? ValeurIndefinie : j.nombre;
-      if (!x) {
+      if (!xSansY) {
         if (static_cast<long>(points.size()) >= kPointsMaxJcamp) {
           return ErreurLigne(numero, e.etiquette, QStringLiteral("plus de %1 points").arg(kPointsMaxJcamp));
         }
         x = v;
+        xSansY = true;
         continue;
       }
-      if (*x == ValeurIndefinie) return ErreurLigne(e.ligne, e.etiquette, QStringLiteral("abscisse manquante"));
-      points.emplace_back(*x * t.xfacteur, v == ValeurIndefinie ? ValeurIndefinie : v * t.yfacteur);
-      x.reset();
+      if (x == ValeurIndefinie) return ErreurLigne(e.ligne, e.etiquette, QStringLiteral("abscisse manquante"));
+      points.emplace_back(x * t.xfacteur, v == ValeurIndefinie ? ValeurIndefinie : v * t.yfacteur);
+      xSansY = false;
     }
     if (!err.isEmpty()) return ErreurLigne(numero, e.etiquette, err);
   }
-  if (x) return ErreurLigne(e.ligne, e.etiquette, QStringLiteral("couple x, y incomplet"));
+  if (xSansY) return ErreurLigne(e.ligne, e.etiquette, QStringLiteral("couple x, y incomplet"));
   if (t.npoints && static_cast<long>(points.size()) != *t.npoints) {
     return ErreurLigne(e.ligne, e.etiquette,
                        QStringLiteral("##NPOINTS=%1 mais %2 points lus").arg(*t.npoints).arg(points.size()));

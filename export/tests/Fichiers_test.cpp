@@ -140,7 +140,9 @@ TEST(LectureJcamp, FichiersDAutresProgrammes) {
     if (c.remarque != nullptr) {
       EXPECT_TRUE(l.remarques.join(' ').contains(QString::fromUtf8(c.remarque))) << l.remarques.join(' ').toStdString();
     }
-    if (c.commentaire != nullptr) EXPECT_EQ(l.spectre->commentaire, QString::fromUtf8(c.commentaire));
+    if (c.commentaire != nullptr) {
+      EXPECT_EQ(l.spectre->commentaire, QString::fromUtf8(c.commentaire));
+    }
   }
 }
 
