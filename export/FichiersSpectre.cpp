@@ -77,7 +77,8 @@ TLectureSpectre LitSelonIndice(const QString& texte, std::optional<FormatSpectre
 // A text saved in UTF-16 (some Windows programs do): JCAMP-DX or CSV.
 TLectureSpectre LitUtf16(QByteArrayView octets, QStringDecoder::Encoding encodage, std::optional<FormatSpectre> indice) {
   QStringDecoder decodeur(encodage);
-  const QString texte = decodeur(octets.sliced(2));
+  QString texte = decodeur(octets.sliced(2));
+  while (texte.endsWith(QChar(kFinDos))) texte.chop(1);
   if (decodeur.hasError() || EstBinaire(texte)) return TLectureSpectre::Echec(QStringLiteral("fichier binaire, pas un texte"));
   if (texte.trimmed().isEmpty()) return TLectureSpectre::Echec(QStringLiteral("le fichier est vide"));
   if (EstJcamp(texte)) return LitJcamp(texte);
@@ -148,8 +149,8 @@ bool EnregistreSpectre(const QString& chemin, const TFichierSpectre& s, FormatSp
 
 TLectureSpectre LitSpectre(const QByteArray& contenu, std::optional<FormatSpectre> indice) {
   QByteArrayView octets(contenu);
-  while (octets.endsWith(kFinDos)) octets.chop(1);
   if (const auto encodage = EncodageUtf16(octets)) return LitUtf16(octets, *encodage, indice);
+  while (octets.endsWith(kFinDos)) octets.chop(1);
   if (Vide(octets)) return TLectureSpectre::Echec(QStringLiteral("le fichier est vide"));
   if (EstBinaire(octets)) return TLectureSpectre::Echec(QStringLiteral("fichier binaire, pas un texte"));
   if (EstJcamp(Texte(octets.first(std::min<qsizetype>(octets.size(), 256))))) return LitJcamp(Texte(octets));

@@ -115,7 +115,7 @@ TEST(LectureJcamp, FichiersDAutresProgrammes) {
        Exemple(), nullptr, "DIF et DUP avec contrôles Y"},
       {"UTF-16 BE, JCAMP-DX", EnUtf16(Fixture("difdup.jdx"), QStringEncoder::Utf16BE), std::nullopt, 400, 410, Exemple(),
        nullptr, "DIF et DUP avec contrôles Y"},
-      {"UTF-16 LE, CSV", EnUtf16("lambda;A\r\n400;1\r\n401;2\r\n", QStringEncoder::Utf16LE), FormatSpectre::Csv, 400, 401,
+      {"UTF-16 LE, CSV, Ctrl+Z final", EnUtf16("lambda;A\r\n400;1\r\n401;2\r\n\x1a", QStringEncoder::Utf16LE), FormatSpectre::Csv, 400, 401,
        unDeux, nullptr, nullptr},
       {"UTF-16 BE, CSV", EnUtf16("lambda;A\n400;1\n401;2\n", QStringEncoder::Utf16BE), FormatSpectre::Csv, 400, 401, unDeux,
        nullptr, nullptr},
