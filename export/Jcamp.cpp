@@ -459,9 +459,9 @@ bool Est(const Enregistrement& e, const char* nom) {
 
 // Log ε, as spectral databases publish UV/VIS spectra: not an absorbance,
 // but drawn as one.
-bool EstLogEpsilon(QStringView unite) {
-  return EtiquetteNormalisee(unite.toString()) == QLatin1String("LOGARITHMEPSILON") ||
-         EtiquetteNormalisee(unite.toString()) == QLatin1String("LOGEPSILON");
+bool EstLogEpsilon(const QString& unite) {
+  const QString u = EtiquetteNormalisee(unite);
+  return u == QLatin1String("LOGARITHMEPSILON") || u == QLatin1String("LOGEPSILON");
 }
 
 // A "##PEAK TABLE=(XY..XY)" holds the curve itself in files whose data type
