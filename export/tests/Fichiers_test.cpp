@@ -328,6 +328,7 @@ TEST(FichiersSpectre, FichiersRefusesAvecLeurRaison) {
   const TContexteExport contexte{"/z", "d", '.'};
   const QByteArray jcamp = EcritJcamp(s);
   const QByteArray entete = "##TITLE=t\n##JCAMP-DX=5.01\n##XUNITS=NANOMETERS\n##YUNITS=ABSORBANCE\n";
+  const QByteArray texte = "p\r\nSpectre Zelor\r\nc\r\nlambda\tA\r\nnm\t\r\n";
   const QByteArray bloc = "##TITLE=b\n##XUNITS=NANOMETERS\n##YUNITS=ABSORBANCE\n##XYPOINTS=(XY..XY)\n400,1\n##END=\n";
   struct Cas {
     const char* nom;
@@ -367,6 +368,11 @@ TEST(FichiersSpectre, FichiersRefusesAvecLeurRaison) {
       {"CSV une colonne", "400\n401\n", FormatSpectre::Csv, "deux colonnes"},
       {"pas un JCAMP-DX", "bonjour\n", FormatSpectre::Jcamp, "##TITLE="},
       {"texte sans en-tête", "a\nb\nc\n", FormatSpectre::Texte, "Spectre Zelor"},
+      {"texte, paramètre incomplet", texte + "500\t0.1\r\n\r\nc\r\n", FormatSpectre::Texte,
+       "ligne 7 : paramètre incomplet"},
+      {"texte, ligne sans tabulation", texte + "500 0.1\r\n&1 NOMX\r\n", FormatSpectre::Texte,
+       "ligne 6 : « longueur d'onde TAB absorbance »"},
+      {"texte sans sa fin", texte + "500\t0.1\r\n", FormatSpectre::Texte, "ligne 7 : « &1 NOMX » attendu"},
       {"lien vers deux spectres", "##TITLE=l\n##JCAMP-DX=5.01\n##DATA TYPE=LINK\n##BLOCKS=2\n" + bloc + bloc + "##END=\n",
        std::nullopt, "ligne 11 : fichier de liens à 2 spectres"},
       {"##JCAMP-DX après les données", "##TITLE=t\n##XUNITS=NANOMETERS\n##YUNITS=ABSORBANCE\n##XYPOINTS=(XY..XY)\n400,1\n##JCAMP-DX=5\n##END=\n",
