@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -83,7 +84,7 @@ void* aligned_alloc(size_t alignement, size_t n) {
 }
 int posix_memalign(void** p, size_t alignement, size_t n) {
   *p = memalign(alignement, n);
-  return *p == nullptr ? 12 /* ENOMEM */ : 0;
+  return *p == nullptr ? ENOMEM : 0;
 }
 }
 
