@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <QStringView>
 
 #ifndef _WIN32
 #include <pwd.h>
@@ -90,10 +91,33 @@ TIdentiteAppareil AppareilDe(const QString& texte) {
           texte.mid(v + qsizetype(sizeof kSepVersion) - 1)};
 }
 
-QString Normalise(QString texte) {
-  texte = texte.toUpper();
-  texte.remove(QRegularExpression(QStringLiteral("[\\s\\-/_]")));
-  return texte;
+// Characters a JCAMP-DX label comparison ignores.
+bool Separe(QChar c) {
+  return c.isSpace() || c == u'-' || c == u'/' || c == u'_';
+}
+
+// Called for every label of every file read: a plain loop, no pattern.
+QString Normalise(QStringView texte) {
+  QString norme;
+  norme.reserve(texte.size());
+  for (const QChar c : texte) {
+    if (Separe(c)) continue;
+    norme += c.toUpper();
+  }
+  return norme;
+}
+
+// Compares with the normalised form of an ASCII label without building it:
+// every label of a file meets all the known ones.
+bool EgaleNormalisee(QStringView normalisee, const char* nom) {
+  qsizetype i = 0;
+  for (const char* p = nom; *p != '\0'; ++p) {
+    const QChar c = QLatin1Char(*p);
+    if (Separe(c)) continue;
+    if (i == normalisee.size() || normalisee[i] != c.toUpper()) return false;
+    ++i;
+  }
+  return i == normalisee.size();
 }
 
 double EnNanometres(double x, UniteX u) {
@@ -190,7 +214,7 @@ QString EtiquetteNormalisee(const QString& etiquette) {
 }
 
 bool AppliqueFait(const QString& e, const QString& valeur, TFichierSpectre& s, QString& erreur) {
-  auto est = [&e](const char* nom) { return e == Normalise(QString::fromUtf8(nom)); };
+  auto est = [&e](const char* nom) { return EgaleNormalisee(e, nom); };
   if (est(etiquette::Titre) || est(etiquette::Commentaire)) {
     s.commentaire = valeur.trimmed();
   } else if (est(etiquette::Proprietaire)) {
@@ -230,7 +254,12 @@ bool AppliqueFait(const QString& e, const QString& valeur, TFichierSpectre& s, Q
 
 std::optional<UniteX> UniteXDe(const QString& texte) {
   const QString u = Normalise(texte);
-  if (u == "NANOMETERS" || u == "NANOMETER" || u == "NANOMETRES" || u == "NM") return UniteX::Nanometres;
+  // "Wavelength (nm)": the name of the axis with its unit, as spectral
+  // databases write it.
+  if (u == "NANOMETERS" || u == "NANOMETER" || u == "NANOMETRES" || u == "NM" || u == "WAVELENGTH(NM)" ||
+      u == "WAVELENGTHS(NM)") {
+    return UniteX::Nanometres;
+  }
   if (u == "MICROMETERS" || u == "MICROMETER" || u == "MICRONS" || u == "UM" || u == QStringLiteral("\u00b5M") ||
       u == QStringLiteral("\u039cM")) {
     return UniteX::Micrometres;

@@ -13,34 +13,78 @@
 namespace {
 
 constexpr char kOctetsBom[] = "\xef\xbb\xbf";
+constexpr char kBomUtf16LE[] = "\xff\xfe";
+constexpr char kBomUtf16BE[] = "\xfe\xff";
+// MS-DOS editors end a text with Ctrl+Z.
+constexpr char kFinDos = '\x1a';
 
 // UTF-8 when the bytes are valid UTF-8, otherwise Latin-1 (older files).
-QString Texte(const QByteArray& octets) {
-  QByteArray sansBom = octets;
-  if (sansBom.startsWith(kOctetsBom)) sansBom.remove(0, 3);
+QString Texte(QByteArrayView octets) {
+  if (octets.startsWith(kOctetsBom)) octets = octets.sliced(3);
   QStringDecoder utf8(QStringDecoder::Utf8);
-  QString texte = utf8(sansBom);
-  if (utf8.hasError()) texte = QString::fromLatin1(sansBom);
+  QString texte = utf8(octets);
+  if (utf8.hasError()) {
+    texte.clear();  // not both copies at once: the file may be at the size cap
+    texte = QString::fromLatin1(octets);
+  }
   return texte;
 }
 
-bool EstJcamp(const QByteArray& contenu) {
-  QByteArray debut = contenu.left(256);
-  if (debut.startsWith(kOctetsBom)) debut.remove(0, 3);
-  return debut.trimmed().startsWith("##");
+// UTF-16 files say so with their byte-order mark.
+std::optional<QStringDecoder::Encoding> EncodageUtf16(QByteArrayView octets) {
+  if (octets.startsWith(kBomUtf16LE)) return QStringDecoder::Utf16LE;
+  if (octets.startsWith(kBomUtf16BE)) return QStringDecoder::Utf16BE;
+  return std::nullopt;
 }
 
-bool EstTexteExport(const QByteArray& contenu) {
+bool Controle(char16_t c) {
+  return (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r' && c != u'\f') || c == 0x7f;
+}
+
+// Control characters other than tabs, line and page ends never occur in text.
+bool EstBinaire(QByteArrayView contenu) {
+  return std::any_of(contenu.begin(), contenu.end(), [](char c) { return Controle(static_cast<unsigned char>(c)); });
+}
+
+bool EstBinaire(QStringView texte) {
+  return std::any_of(texte.begin(), texte.end(), [](QChar c) { return Controle(c.unicode()); });
+}
+
+bool EstJcamp(QStringView debut) {
+  return debut.left(256).trimmed().startsWith(u"##");
+}
+
+bool EstTexteExport(QByteArrayView contenu) {
   const qsizetype fin1 = contenu.indexOf('\n');
-  return fin1 >= 0 && contenu.mid(fin1 + 1, 13) == "Spectre Zelor";
+  return fin1 >= 0 && contenu.sliced(fin1 + 1).startsWith("Spectre Zelor");
 }
 
-// Control bytes other than tabs, line and page ends never occur in text.
-bool EstBinaire(const QByteArray& contenu) {
-  return std::any_of(contenu.begin(), contenu.end(), [](char c) {
-    const auto o = static_cast<unsigned char>(c);
-    return (o < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') || o == 0x7f;
-  });
+bool Vide(QByteArrayView contenu) {
+  return contenu.trimmed().isEmpty();
+}
+
+// The readers of the formats whose file has no sign of its own.
+TLectureSpectre LitSelonIndice(const QString& texte, std::optional<FormatSpectre> indice,
+                               const TOptionsLecture& options) {
+  if (indice == FormatSpectre::Jcamp) {
+    return TLectureSpectre::Echec(ErreurLigne(1, {}, QStringLiteral("un fichier JCAMP-DX commence par ##TITLE=")));
+  }
+  if (indice == FormatSpectre::Texte) {
+    return TLectureSpectre::Echec(ErreurLigne(2, {}, QStringLiteral("« Spectre Zelor » attendu")));
+  }
+  return LitCsv(texte, options);
+}
+
+// A text saved in UTF-16 (some Windows programs do): JCAMP-DX or CSV.
+TLectureSpectre LitUtf16(QByteArrayView octets, QStringDecoder::Encoding encodage, std::optional<FormatSpectre> indice,
+                         const TOptionsLecture& options) {
+  QStringDecoder decodeur(encodage);
+  QString texte = decodeur(octets.sliced(2));
+  while (texte.endsWith(QChar(kFinDos))) texte.chop(1);
+  if (decodeur.hasError() || EstBinaire(texte)) return TLectureSpectre::Echec(QStringLiteral("fichier binaire, pas un texte"));
+  if (texte.trimmed().isEmpty()) return TLectureSpectre::Echec(QStringLiteral("le fichier est vide"));
+  if (EstJcamp(texte)) return LitJcamp(texte, options);
+  return LitSelonIndice(texte, indice, options);
 }
 
 }  // namespace
@@ -107,17 +151,14 @@ bool EnregistreSpectre(const QString& chemin, const TFichierSpectre& s, FormatSp
 
 TLectureSpectre LitSpectre(const QByteArray& contenu, std::optional<FormatSpectre> indice,
                            const TOptionsLecture& options) {
-  if (contenu.trimmed().isEmpty()) return TLectureSpectre::Echec(QStringLiteral("le fichier est vide"));
-  if (EstBinaire(contenu)) return TLectureSpectre::Echec(QStringLiteral("fichier binaire, pas un texte"));
-  if (EstJcamp(contenu)) return LitJcamp(Texte(contenu), options);
-  if (EstTexteExport(contenu)) return LitTexteExport(contenu);
-  if (indice == FormatSpectre::Jcamp) {
-    return TLectureSpectre::Echec(ErreurLigne(1, {}, QStringLiteral("un fichier JCAMP-DX commence par ##TITLE=")));
-  }
-  if (indice == FormatSpectre::Texte) {
-    return TLectureSpectre::Echec(ErreurLigne(2, {}, QStringLiteral("« Spectre Zelor » attendu")));
-  }
-  return LitCsv(Texte(contenu), options);
+  QByteArrayView octets(contenu);
+  if (const auto encodage = EncodageUtf16(octets)) return LitUtf16(octets, *encodage, indice, options);
+  while (octets.endsWith(kFinDos)) octets.chop(1);
+  if (Vide(octets)) return TLectureSpectre::Echec(QStringLiteral("le fichier est vide"));
+  if (EstBinaire(octets)) return TLectureSpectre::Echec(QStringLiteral("fichier binaire, pas un texte"));
+  if (EstJcamp(Texte(octets.first(std::min<qsizetype>(octets.size(), 256))))) return LitJcamp(Texte(octets), options);
+  if (EstTexteExport(octets)) return LitTexteExport(QByteArray::fromRawData(octets.data(), octets.size()));
+  return LitSelonIndice(Texte(octets), indice, options);
 }
 
 TLectureSpectre OuvreSpectre(const QString& chemin, const TOptionsLecture& options) {

@@ -35,7 +35,9 @@ bool EnregistreSpectre(const QString& chemin, const TFichierSpectre& s, FormatSp
 
 // Reads the bytes of a file. The content decides the format (a JCAMP-DX
 // header, the export text's second line); `indice` (from the name) decides
-// between the rest. Empty and binary texts are refused.
+// between the rest. UTF-8, Latin-1 and UTF-16 with its byte-order mark; a
+// final MS-DOS end-of-file mark (Ctrl+Z) is dropped. Empty and binary texts
+// are refused.
 TLectureSpectre LitSpectre(const QByteArray& contenu, std::optional<FormatSpectre> indice,
                            const TOptionsLecture& options = {});
 

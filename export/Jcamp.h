@@ -1,8 +1,9 @@
 // JCAMP-DX 5.01 UV/VIS spectra: the writer (absorbance per nanometre, plain
 // AFFN ordinates scaled by ##YFACTOR) and a reader for files of any origin:
 // ##XYDATA=(X++(Y..Y)) in AFFN, PAC, SQZ, DIF and DUP forms with their Y
-// checks, ##XYPOINTS=(XY..XY), X in nm, µm or 1/cm, Y in absorbance or
-// transmittance.
+// checks, with or without ##NPOINTS, ##XYPOINTS=(XY..XY) (or a spectrum's
+// ##PEAK TABLE=(XY..XY)), X in nm, µm or 1/cm, Y in absorbance,
+// transmittance or log ε; a link file holding one spectrum.
 #pragma once
 
 #include <QByteArray>

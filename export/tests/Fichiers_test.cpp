@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -74,6 +76,74 @@ TEST(LectureJcamp, FixturesDeChaqueForme) {
     }
     if (c.remarque != nullptr) {
       EXPECT_TRUE(l.remarques.join(' ').contains(QString::fromUtf8(c.remarque)));
+    }
+  }
+}
+
+QByteArray EnUtf16(const QByteArray& utf8, QStringEncoder::Encoding encodage) {
+  QStringEncoder encodeur(encodage, QStringEncoder::Flag::WriteBom);
+  return encodeur(QString::fromUtf8(utf8));
+}
+
+QByteArray SansNPoints(QByteArray jcamp) {
+  return jcamp.replace("##NPOINTS=11\n", "");
+}
+
+// Files as other programs and spectral databases write them.
+TEST(LectureJcamp, FichiersDAutresProgrammes) {
+  const QByteArray couples = "##XUNITS=NANOMETERS\n##YUNITS=ABSORBANCE\n##XYPOINTS=(XY..XY)\n400,1;401,2\n##END=\n";
+  const std::vector<std::pair<int, double>> unDeux = {{400, 1}, {401, 2}};
+  struct Cas {
+    const char* nom;
+    QByteArray contenu;
+    std::optional<FormatSpectre> indice;
+    int premier, dernier;
+    std::vector<std::pair<int, double>> valeurs;
+    const char* remarque;     // expected in the notes, or nullptr
+    const char* commentaire;  // expected as the comment, or nullptr
+  };
+  const Cas cas[] = {
+      {"lien vers un spectre", Fixture("lien-un-spectre.jdx"), FormatSpectre::Jcamp, 400, 410, Exemple(), nullptr,
+       "Un spectre dans un lien"},
+      {"##JCAMP-DX en quatrième ligne", "##TITLE=t\n##DATA TYPE=UV/VIS SPECTRUM\n##ORIGIN=o\n##JCAMP-DX=5.01\n" + couples,
+       std::nullopt, 400, 401, unDeux, nullptr, nullptr},
+      {"sans ##NPOINTS", SansNPoints(Fixture("difdup.jdx")), std::nullopt, 400, 410, Exemple(), nullptr, nullptr},
+      {"log epsilon",
+       "##TITLE=t\n##JCAMP-DX=5.01\n##XUNITS=nm\n##YUNITS= logarithm  EPSILON \n##XYPOINTS=(XY..XY)\n400,3.5;401,4\n##END=\n",
+       std::nullopt, 400, 401, {{400, 3.5}, {401, 4}}, "log ε", nullptr},
+      {"Ctrl+Z final, JCAMP-DX", Fixture("difdup.jdx") + "\x1a", FormatSpectre::Jcamp, 400, 410, Exemple(), nullptr, nullptr},
+      {"Ctrl+Z final, CSV", "nm,A\r\n400,1\r\n401,2\r\n\x1a", FormatSpectre::Csv, 400, 401, unDeux, nullptr, nullptr},
+      {"UTF-16 LE, JCAMP-DX", EnUtf16(Fixture("difdup.jdx"), QStringEncoder::Utf16LE), FormatSpectre::Jcamp, 400, 410,
+       Exemple(), nullptr, "DIF et DUP avec contrôles Y"},
+      {"UTF-16 BE, JCAMP-DX", EnUtf16(Fixture("difdup.jdx"), QStringEncoder::Utf16BE), std::nullopt, 400, 410, Exemple(),
+       nullptr, "DIF et DUP avec contrôles Y"},
+      {"UTF-16 LE, CSV, Ctrl+Z final", EnUtf16("lambda;A\r\n400;1\r\n401;2\r\n\x1a", QStringEncoder::Utf16LE), FormatSpectre::Csv, 400, 401,
+       unDeux, nullptr, nullptr},
+      {"UTF-16 BE, CSV", EnUtf16("lambda;A\n400;1\n401;2\n", QStringEncoder::Utf16BE), FormatSpectre::Csv, 400, 401, unDeux,
+       nullptr, nullptr},
+      {"base : couples en dixièmes de nm", Fixture("base-uvvis-couples.jdx"), FormatSpectre::Jcamp, 201, 204,
+       {{201, 4.1}, {202, 4.3}, {203, 4.5}, {204, 4.3}}, "log ε", nullptr},
+      {"base : X++(Y..Y) en dixièmes de nm", Fixture("base-uvvis-facteurs.jdx"), FormatSpectre::Jcamp, 201, 203,
+       {{201, 4.1}, {202, 4.3}, {203, 4.5}}, "log ε", nullptr},
+      {"base : la courbe sous ##PEAK TABLE", Fixture("base-uvvis-pics.jdx"), FormatSpectre::Jcamp, 220, 250,
+       {{220, 4.5}, {225, 4.25}, {240, 3.75}, {250, 3.5}}, "log ε", nullptr},
+      {"##XYDATA=(XY..XY)",
+       "##TITLE=t\n##JCAMP-DX=5.01\n##XUNITS=NANOMETERS\n##YUNITS=ABSORBANCE\n##XYDATA=(XY..XY)\n400,1 401,2\n##END=\n",
+       std::nullopt, 400, 401, unDeux, nullptr, nullptr},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    const TLectureSpectre l = LitSpectre(c.contenu, c.indice);
+    EXPECT_TRUE(l.spectre) << l.erreur.toStdString();
+    if (!l.spectre) continue;
+    EXPECT_EQ(l.spectre->premier, c.premier);
+    EXPECT_EQ(l.spectre->dernier, c.dernier);
+    for (const auto& [w, a] : c.valeurs) EXPECT_NEAR(l.spectre->spectre[w], a, 1e-9) << w;
+    if (c.remarque != nullptr) {
+      EXPECT_TRUE(l.remarques.join(' ').contains(QString::fromUtf8(c.remarque))) << l.remarques.join(' ').toStdString();
+    }
+    if (c.commentaire != nullptr) {
+      EXPECT_EQ(l.spectre->commentaire, QString::fromUtf8(c.commentaire));
     }
   }
 }
@@ -438,6 +508,8 @@ TEST(FichiersSpectre, FichiersRefusesAvecLeurRaison) {
   const TContexteExport contexte{"/z", "d", '.'};
   const QByteArray jcamp = EcritJcamp(s);
   const QByteArray entete = "##TITLE=t\n##JCAMP-DX=5.01\n##XUNITS=NANOMETERS\n##YUNITS=ABSORBANCE\n";
+  const QByteArray texte = "p\r\nSpectre Zelor\r\nc\r\nlambda\tA\r\nnm\t\r\n";
+  const QByteArray bloc = "##TITLE=b\n##XUNITS=NANOMETERS\n##YUNITS=ABSORBANCE\n##XYPOINTS=(XY..XY)\n400,1\n##END=\n";
   struct Cas {
     const char* nom;
     QByteArray contenu;
@@ -476,6 +548,24 @@ TEST(FichiersSpectre, FichiersRefusesAvecLeurRaison) {
       {"CSV une colonne", "400\n401\n", FormatSpectre::Csv, "deux colonnes"},
       {"pas un JCAMP-DX", "bonjour\n", FormatSpectre::Jcamp, "##TITLE="},
       {"texte sans en-tête", "a\nb\nc\n", FormatSpectre::Texte, "Spectre Zelor"},
+      {"texte, paramètre incomplet", texte + "500\t0.1\r\n\r\nc\r\n", FormatSpectre::Texte,
+       "ligne 7 : paramètre incomplet"},
+      {"texte, ligne sans tabulation", texte + "500 0.1\r\n&1 NOMX\r\n", FormatSpectre::Texte,
+       "ligne 6 : « longueur d'onde TAB absorbance »"},
+      {"texte sans sa fin", texte + "500\t0.1\r\n", FormatSpectre::Texte, "ligne 7 : « &1 NOMX » attendu"},
+      {"lien vers deux spectres", "##TITLE=l\n##JCAMP-DX=5.01\n##DATA TYPE=LINK\n##BLOCKS=2\n" + bloc + bloc + "##END=\n",
+       std::nullopt, "ligne 11 : fichier de liens à 2 spectres"},
+      {"##JCAMP-DX après les données", "##TITLE=t\n##XUNITS=NANOMETERS\n##YUNITS=ABSORBANCE\n##XYPOINTS=(XY..XY)\n400,1\n##JCAMP-DX=5\n##END=\n",
+       std::nullopt, "ligne 4 : ##JCAMP-DX= attendu"},
+      {"sans ##NPOINTS, abscisse décalée", entete + "##FIRSTX=400\n##LASTX=403\n##XYDATA=(X++(Y..Y))\n400 1 2\n403 3 4\n##END=\n",
+       std::nullopt, "ligne 9 (##XYDATA) : abscisse 403 au lieu de 402"},
+      {"pics d'un autre type", entete + "##DATA TYPE=UV/VIS PEAK TABLE\n##PEAK TABLE=(XY..XY)\n400,1\n##END=\n",
+       std::nullopt, "continu"},
+      {"Ctrl+Z ailleurs qu'à la fin", "nm,A\n400,1\x1a\n401,2\n", FormatSpectre::Csv, "binaire"},
+      {"d'innombrables étiquettes", entete + QByteArray("##A=1\n").repeated(20000) + "##END=\n", std::nullopt,
+       "ligne 10001 : plus de 10000 étiquettes"},
+      {"une valeur démesurée", "##TITLE=" + QByteArray(70000, 'x') + "\n" + entete + "##END=\n", std::nullopt,
+       "ligne 1 (##TITLE) : valeur de plus de 65536 caractères"},
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
