@@ -45,7 +45,7 @@ std::string_view Titre(const Tmonde& monde, TexteTitre& tampon) {
 }
 
 // Graduation n of an axis, or false past its end or where it no longer grows.
-bool Graduation(const Tmonde& monde, int n, double& v) {
+bool ValeurGraduation(const Tmonde& monde, int n, double& v) {
   // Fused, so that n * pas may exceed the double range near its top.
   const double suivante = std::fma(n, monde.pas, monde.premiereGrad);
   if (n > 0 && !(suivante > v)) return false;
@@ -171,12 +171,13 @@ void Tgraphe::AxeHorizontal() {
   canvas->SetPen(StylePlume::Pointille, Gris);
   const double seuilZero = SeuilZero(mondeX, FractionZeroHorizontal);
   double v = 0;
-  for (int n = 0; n < MaxGraduations && Graduation(mondeX, n, v); ++n) {
+  for (int n = 0; n < MaxGraduations && ValeurGraduation(mondeX, n, v); ++n) {
     int px = 0;
     int py = 0;
     if (PixelXY(v, mondeY.mini, px, py) && z.left < px && px < z.right) {
       canvas->Line(px, z.top, px, z.bottom);
-      if (z.left + marge < px && px < xLim) Etiquette(px, z.bottom + marge, std::abs(v) < seuilZero ? 0 : v, mondeX.pas);
+      if (z.left + marge < px && px < xLim)
+        Etiquette(px, z.bottom + marge, std::abs(v) < seuilZero ? 0 : v, mondeX.pas);
     }
   }
   canvas->SetPen(StylePlume::Plein, Gris);
@@ -204,7 +205,7 @@ void Tgraphe::AxeVertical() {
   canvas->SetPen(StylePlume::Pointille, Gris);
   const double seuilZero = SeuilZero(mondeY, FractionZeroVertical);
   double v = 0;
-  for (int n = 0; n < MaxGraduations && Graduation(mondeY, n, v); ++n) {
+  for (int n = 0; n < MaxGraduations && ValeurGraduation(mondeY, n, v); ++n) {
     int px = 0;
     int py = 0;
     if (PixelXY(mondeX.mini, v, px, py) && z.top < py && py < z.bottom) {

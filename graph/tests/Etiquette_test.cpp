@@ -53,8 +53,9 @@ TEST_P(EtiquetteSelonLePasTest, ChiffresDuPas) {
 INSTANTIATE_TEST_SUITE_P(
     Cas, EtiquetteSelonLePasTest,
     ::testing::Values(FormatPas{400, 100, "400"}, FormatPas{0.35, 0.05, "0.35"}, FormatPas{1000, 50, "1E3"},
-                      FormatPas{1020, 20, "1.02E3"}, FormatPas{1005, 5, "1005"}, FormatPas{499.6, 0.2, "499.6"},
-                      FormatPas{500, 0.2, "500"}, FormatPas{-999999.9995, 0.0005, "-999999.9995"},
+                      FormatPas{1020, 20, "1.02E3"}, FormatPas{1005, 5, "1005"},
+                      FormatPas{499.6, 0.2, "499.6"}, FormatPas{500, 0.2, "500"},
+                      FormatPas{-999999.9995, 0.0005, "-999999.9995"},
                       FormatPas{1e9 + 20, 20, "1.00000002E9"}, FormatPas{5e307, 5e307, "5E307"},
                       FormatPas{-9.9999999995e299, 5e289, "-9.9999999995E299"}, FormatPas{0, 0.2, "0"},
                       // The longest form: 17 digits and a negative exponent.

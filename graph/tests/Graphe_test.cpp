@@ -426,8 +426,10 @@ const double Max = std::numeric_limits<double>::max();
 INSTANTIATE_TEST_SUITE_P(
     Cas, ValeursExtremesTest,
     ::testing::Values(
-        CasExtreme{"dixPuissance40", 0, 1, 0, 1e40, {"0.2", "0.4", "0.6", "0.8"}, {"2E39", "4E39", "6E39", "8E39"}},
-        CasExtreme{"plusMoins1E300", 0, 1, -1e300, 1e300, {"0.2", "0.4", "0.6", "0.8"}, {"-5E299", "0", "5E299"}},
+        CasExtreme{
+            "dixPuissance40", 0, 1, 0, 1e40, {"0.2", "0.4", "0.6", "0.8"}, {"2E39", "4E39", "6E39", "8E39"}},
+        CasExtreme{
+            "plusMoins1E300", 0, 1, -1e300, 1e300, {"0.2", "0.4", "0.6", "0.8"}, {"-5E299", "0", "5E299"}},
         // Bounds further apart than the largest double.
         CasExtreme{"toutLeDouble",
                    0,

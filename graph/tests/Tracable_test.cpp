@@ -28,15 +28,15 @@ TEST_P(TracableTest, RefuseSeulementSansValeurFinie) {
   EXPECT_EQ(pourquoi, c.pourquoi == nullptr ? "" : c.pourquoi);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cas, TracableTest,
-    ::testing::Values(CasTracable{"ordinaire", {0.1, 0.5, 1.2}, nullptr},
-                      CasTracable{"extremes", {-Max, Max, 1e-320}, nullptr},
-                      CasTracable{"unTrou", {ValeurIndefinie, 0.5, Nan, Inf}, nullptr},
-                      CasTracable{"vide", {}, "aucune valeur à tracer"},
-                      CasTracable{"rienDeFini",
-                                  {ValeurIndefinie, Nan, -Inf, Inf},
-                                  "aucune valeur à tracer : toutes manquent ou sont infinies"}),
-    [](const auto& info) { return std::string(info.param.nom); });
+INSTANTIATE_TEST_SUITE_P(Cas, TracableTest,
+                         ::testing::Values(CasTracable{"ordinaire", {0.1, 0.5, 1.2}, nullptr},
+                                           CasTracable{"extremes", {-Max, Max, 1e-320}, nullptr},
+                                           CasTracable{"unTrou", {ValeurIndefinie, 0.5, Nan, Inf}, nullptr},
+                                           CasTracable{"vide", {}, "aucune valeur à tracer"},
+                                           CasTracable{
+                                               "rienDeFini",
+                                               {ValeurIndefinie, Nan, -Inf, Inf},
+                                               "aucune valeur à tracer : toutes manquent ou sont infinies"}),
+                         [](const auto& info) { return std::string(info.param.nom); });
 
 }  // namespace

@@ -20,12 +20,14 @@ double Sommet(double bas, double haut) {
 
 }  // namespace
 
-bool RemplitGraphe(const TFichierSpectre& s, bool enPoints, double plafond, Tgraphe& graphe, std::string& erreur) {
+bool RemplitGraphe(const TFichierSpectre& s, bool enPoints, double plafond, Tgraphe& graphe,
+                   std::string& erreur) {
   if (s.Vide()) {
     erreur = "le spectre est vide";
     return false;
   }
-  const std::span<const double> valeurs(s.spectre.data() + s.premier, static_cast<size_t>(s.dernier - s.premier + 1));
+  const std::span<const double> valeurs(s.spectre.data() + s.premier,
+                                        static_cast<size_t>(s.dernier - s.premier + 1));
   if (!Tracable(valeurs, erreur)) return false;
   double bas = 0;
   double haut = -std::numeric_limits<double>::max();

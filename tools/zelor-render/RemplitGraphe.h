@@ -12,4 +12,5 @@
 // or below, with a tenth of headroom that stays within the double range, or
 // up to `plafond` when it is given) and the mode. Returns false with a French
 // message when the spectrum has nothing that can be drawn.
-bool RemplitGraphe(const TFichierSpectre& s, bool enPoints, double plafond, Tgraphe& graphe, std::string& erreur);
+bool RemplitGraphe(const TFichierSpectre& s, bool enPoints, double plafond, Tgraphe& graphe,
+                   std::string& erreur);

@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
   const QCommandLineOption points("points", "Trace une marque par point au lieu de la courbe.");
   const QCommandLineOption plafond("amax", "Haut de l'axe des absorbances (sinon d'après les données).", "A");
   options.addOptions({largeur, hauteur, sortie, points, plafond});
-  options.addPositionalArgument("spectre", "Fichier de spectre : JCAMP-DX, CSV, texte d'export ou deux colonnes.");
+  options.addPositionalArgument("spectre",
+                                "Fichier de spectre : JCAMP-DX, CSV, texte d'export ou deux colonnes.");
   options.process(app);
 
   int w = 0;
@@ -71,10 +72,12 @@ int main(int argc, char** argv) {
   const std::string nom = chemin.toStdString();
   const TLectureSpectre lecture = OuvreSpectreARendre(chemin);
   if (!lecture.spectre) return Echec(nom + " : " + lecture.erreur.toStdString());
-  for (const QString& remarque : lecture.remarques) std::cerr << "zelor-render : " << nom << " : " << remarque.toStdString() << '\n';
+  for (const QString& remarque : lecture.remarques)
+    std::cerr << "zelor-render : " << nom << " : " << remarque.toStdString() << '\n';
   std::string erreur;
   auto graphe = std::make_unique<Tgraphe>();
-  if (!RemplitGraphe(*lecture.spectre, options.isSet(points), amax, *graphe, erreur)) return Echec(nom + " : " + erreur);
+  if (!RemplitGraphe(*lecture.spectre, options.isSet(points), amax, *graphe, erreur))
+    return Echec(nom + " : " + erreur);
   graphe->mondeX.nom = std::string(1, CodeLambda);
   graphe->mondeX.unite = "nm";
   graphe->mondeY.nom = "A";

@@ -56,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CasRemplit{"plafond", 400, {0.5, 1, 2}, false, 3, 0, 3, 2},
                       CasRemplit{"negatives", 400, {-1, 1}, false, ValeurIndefinie, -1, 1.2, 1},
                       // A missing value is skipped: no marker for it.
-                      CasRemplit{"points", 500, {0.3, ValeurIndefinie, 0.1}, true, ValeurIndefinie, 0, 0.33, 2},
+                      CasRemplit{
+                          "points", 500, {0.3, ValeurIndefinie, 0.1}, true, ValeurIndefinie, 0, 0.33, 2},
                       CasRemplit{"pointAZero", 0, {0.5, 0.25}, true, ValeurIndefinie, 0, 0.55, 2},
                       // Ten percent above 1.7E308 is beyond the double range: the axis stops at its top.
                       CasRemplit{"sommetDuDouble", 400, {1.7e308, 1e308}, false, ValeurIndefinie, 0, Max, 1},
@@ -81,7 +82,8 @@ TEST(RemplitGraphe, RefuseCeQuiNePeutEtreTrace) {
   std::string erreur;
   EXPECT_FALSE(RemplitGraphe(TFichierSpectre{}, false, ValeurIndefinie, *graphe, erreur));
   EXPECT_EQ(erreur, "le spectre est vide");
-  EXPECT_FALSE(RemplitGraphe(Spectre(400, {ValeurIndefinie, ValeurIndefinie}), false, ValeurIndefinie, *graphe, erreur));
+  EXPECT_FALSE(RemplitGraphe(Spectre(400, {ValeurIndefinie, ValeurIndefinie}), false, ValeurIndefinie,
+                             *graphe, erreur));
   EXPECT_EQ(erreur, "aucune valeur à tracer : toutes manquent ou sont infinies");
   EXPECT_EQ(graphe->modeTrace, mtRien);
 }

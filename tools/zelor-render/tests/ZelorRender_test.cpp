@@ -20,7 +20,8 @@ QByteArray TexteExport() {
   s.premier = 400;
   s.dernier = 410;
   for (int w = s.premier; w <= s.dernier; ++w) s.spectre[w] = 0.1 * (w - 395);
-  return ContenuSpectre(s, FormatSpectre::Texte, ContexteDuProgramme(QDateTime(QDate(2024, 5, 6), QTime(7, 8))));
+  return ContenuSpectre(s, FormatSpectre::Texte,
+                        ContexteDuProgramme(QDateTime(QDate(2024, 5, 6), QTime(7, 8))));
 }
 
 struct CasRendu {
@@ -69,13 +70,15 @@ INSTANTIATE_TEST_SUITE_P(
         CasRendu{"colonnes", "spectre.txt", "# lambda A\n400\t0.5\n\n410\t0.75\n420\t0.1\n", 0, nullptr},
         CasRendu{"desordre", "spectre.txt", "420\t0.1\n400\t0.5\n410\t0.75\n", 0, nullptr},
         // Data past the table's end are cut, and the tool says so.
-        CasRendu{"horsTable", "long.txt", "1100\t0.5\n400\t0.1\n", 0, "long.txt : données hors de 0..1024 nm coupées"},
+        CasRendu{"horsTable", "long.txt", "1100\t0.5\n400\t0.1\n", 0,
+                 "long.txt : données hors de 0..1024 nm coupées"},
         CasRendu{"jcamp", "spectre.jdx",
                  "##TITLE=essai\n##JCAMP-DX=4.24\n##DATA TYPE=UV/VIS SPECTRUM\n##XUNITS=NANOMETERS\n"
                  "##YUNITS=ABSORBANCE\n##XFACTOR=1\n##YFACTOR=1\n##FIRSTX=400\n##LASTX=420\n##DELTAX=10\n"
                  "##NPOINTS=3\n##XYDATA=(X++(Y..Y))\n400 0.5 0.75 0.1\n##END=\n",
                  0, nullptr},
-        CasRendu{"csv", "spectre.csv", "longueur d'onde (nm),absorbance\n400,0.5\n410,0.75\n420,0.1\n", 0, nullptr},
+        CasRendu{"csv", "spectre.csv", "longueur d'onde (nm),absorbance\n400,0.5\n410,0.75\n420,0.1\n", 0,
+                 nullptr},
         CasRendu{"texteExport", "export.txt", TexteExport(), 0, nullptr},
         // The headroom above the highest value stays within the double range.
         CasRendu{"sommetDuDouble", "grand.txt", "400\t1.7e308\n410\t1e308\n420\t1.5e308\n", 0, nullptr},
