@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                  nullptr},
         CasRendu{"texteExport", "export.txt", TexteExport(), 0, nullptr},
         // The headroom above the highest value stays within the double range.
-        CasRendu{"sommetDuDouble", "grand.txt", "400\t1.7e308\n410\t1e308\n420\t1.5e308\n", 0, nullptr},
+        CasRendu{"sommetDuDouble", "grand.txt", "400\t1.7e308\n401\t1e308\n402\t1.5e308\n", 0, nullptr},
         CasRendu{"rienATracer", "vide.csv", "400,\n410,\n", 1, "aucune valeur à tracer"},
         CasRendu{"illisible", "faux.csv", "400,0.5\nabc,0.7\n", 1, "faux.csv : ligne 2"}),
     [](const auto& info) { return std::string(info.param.nom); });
