@@ -4,6 +4,12 @@
 
 #include <QFile>
 
+namespace {
+
+constexpr qint64 OctetsParMio = qint64{1024} * 1024;
+
+}  // namespace
+
 TLectureSpectre OuvreSpectreARendre(const QString& chemin) {
   QFile fichier(chemin);
   if (!fichier.open(QIODevice::ReadOnly)) {
@@ -12,7 +18,7 @@ TLectureSpectre OuvreSpectreARendre(const QString& chemin) {
   const QByteArray contenu = fichier.read(kTailleMaxFichierSpectre + 1);
   if (contenu.size() > kTailleMaxFichierSpectre) {
     return TLectureSpectre::Echec(
-        QStringLiteral("fichier trop gros (plus de %1 Mio)").arg(kTailleMaxFichierSpectre / (1024 * 1024)));
+        QStringLiteral("fichier trop gros (plus de %1 Mio)").arg(kTailleMaxFichierSpectre / OctetsParMio));
   }
   // The export text is recognised by its content whatever the hint.
   std::optional<FormatSpectre> indice = FormatDuNom(chemin);
