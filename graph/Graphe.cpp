@@ -44,12 +44,19 @@ std::string_view Titre(const Tmonde& monde, TexteTitre& tampon) {
   return {tampon.data(), n};
 }
 
-// The next graduation in single precision, or false when it no longer grows.
-bool Suivante(float& v, double pas) {
-  const float suivant = static_cast<float>(v + pas);
-  if (!(suivant > v)) return false;
-  v = suivant;
-  return true;
+// Graduation n of an axis, or false past its end or where it no longer grows.
+bool ValeurGraduation(const Tmonde& monde, int n, double& v) {
+  // Fused, so that n * pas may exceed the double range near its top.
+  const double suivante = std::fma(n, monde.pas, monde.premiereGrad);
+  if (n > 0 && !(suivante > v)) return false;
+  v = suivante;
+  return v < monde.maxi || n == 0;
+}
+
+// Values this close to 0, relative to the axis's span, read 0.
+double SeuilZero(const Tmonde& monde, double fraction) {
+  const double etendue = monde.Etendue();
+  return std::isfinite(etendue) ? etendue / fraction : monde.DemiEtendue() / fraction * 2;
 }
 
 }  // namespace
@@ -133,9 +140,9 @@ void Tgraphe::MiseEnPage() {
   mondeY.Graduation();
 }
 
-void Tgraphe::Etiquette(int x, int y, double v) {
+void Tgraphe::Etiquette(int x, int y, double v, double pas) {
   TexteEtiquette tampon;
-  canvas->TextOut(x, y, FormateEtiquette(v, tampon));
+  canvas->TextOut(x, y, FormateEtiquette(v, tampon, ChiffresPourPas(v, pas)));
 }
 
 void Tgraphe::AxeHorizontal() {
@@ -162,19 +169,16 @@ void Tgraphe::AxeHorizontal() {
   canvas->Line(z.right - 3 * marge, z.bottom - marge, z.right, z.bottom);
 
   canvas->SetPen(StylePlume::Pointille, Gris);
-  const double seuilZero = mondeX.Etendue() / FractionZeroHorizontal;
-  float v = static_cast<float>(mondeX.premiereGrad);
-  for (int n = 0; n < MaxGraduations; ++n) {
+  const double seuilZero = SeuilZero(mondeX, FractionZeroHorizontal);
+  double v = 0;
+  for (int n = 0; n < MaxGraduations && ValeurGraduation(mondeX, n, v); ++n) {
     int px = 0;
     int py = 0;
     if (PixelXY(v, mondeY.mini, px, py) && z.left < px && px < z.right) {
       canvas->Line(px, z.top, px, z.bottom);
-      if (z.left + marge < px && px < xLim) {
-        if (std::abs(v) < seuilZero) v = 0;
-        Etiquette(px, z.bottom + marge, v);
-      }
+      if (z.left + marge < px && px < xLim)
+        Etiquette(px, z.bottom + marge, std::abs(v) < seuilZero ? 0 : v, mondeX.pas);
     }
-    if (!Suivante(v, mondeX.pas) || !(v < mondeX.maxi)) break;
   }
   canvas->SetPen(StylePlume::Plein, Gris);
 }
@@ -199,19 +203,16 @@ void Tgraphe::AxeVertical() {
   canvas->TextOut(cadre.left + marge, cadre.top, Titre(mondeY, tampon));
 
   canvas->SetPen(StylePlume::Pointille, Gris);
-  const double seuilZero = mondeY.Etendue() / FractionZeroVertical;
-  float v = static_cast<float>(mondeY.premiereGrad);
-  for (int n = 0; n < MaxGraduations; ++n) {
+  const double seuilZero = SeuilZero(mondeY, FractionZeroVertical);
+  double v = 0;
+  for (int n = 0; n < MaxGraduations && ValeurGraduation(mondeY, n, v); ++n) {
     int px = 0;
     int py = 0;
     if (PixelXY(mondeX.mini, v, px, py) && z.top < py && py < z.bottom) {
       canvas->Line(z.left, py, z.right, py);
-      if (z.top + marge < py && py < z.bottom - marge) {
-        if (std::abs(v) < seuilZero) v = 0;
-        Etiquette(cadre.left + marge, py - hauteurLigne / 2, v);
-      }
+      if (z.top + marge < py && py < z.bottom - marge)
+        Etiquette(cadre.left + marge, py - hauteurLigne / 2, std::abs(v) < seuilZero ? 0 : v, mondeY.pas);
     }
-    if (!Suivante(v, mondeY.pas) || !(v < mondeY.maxi)) break;
   }
   canvas->SetPen(StylePlume::Plein, Gris);
 }
@@ -244,7 +245,7 @@ void Tgraphe::DessinePoints(const Rect& zone) {
     int px = 0;
     int py = 0;
     // A point that cannot be mapped is left out rather than drawn at (-1, -1).
-    if (pointX[i] == 0 || !PixelXY(pointX[i], pointY[i], px, py)) continue;
+    if (!SlotOccupe(pointX[i]) || !PixelXY(pointX[i], pointY[i], px, py)) continue;
     if (px + demiMarque <= zone.left || px - demiMarque >= zone.right || py + demiMarque <= zone.top ||
         py - demiMarque >= zone.bottom)
       continue;
@@ -271,7 +272,7 @@ void Tgraphe::DessinePoint(int i) {
 
 bool Tgraphe::PlacePoint(int slot, double x, double y) {
   if (!SlotValide(slot)) return false;
-  pointX[static_cast<size_t>(slot)] = x;
+  pointX[static_cast<size_t>(slot)] = x == 0 ? PointAZeroNm : x;
   pointY[static_cast<size_t>(slot)] = y;
   return true;
 }

@@ -10,6 +10,7 @@
 #include "graph/Rect.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 enum ModeTrace : std::uint8_t { mtRien = 0, mtCourbe = 1, mtPoints = 2 };
@@ -32,7 +33,7 @@ class Tgraphe {
   static constexpr bool grille = true;
   ModeTrace modeTrace = mtRien;
   Canvas* canvas = nullptr;  // not owned
-  TableauSpectre pointX{};   // 0 marks an empty slot
+  TableauSpectre pointX{};   // 0 marks an empty slot; see PointAZeroNm
   TableauSpectre pointY{};
   TableauSpectre spectre{};  // index = wavelength in nm
   double valeurParam = 0;
@@ -69,8 +70,13 @@ class Tgraphe {
   // mappings and graduation steps. Part of Dessine.
   void MiseEnPage();
 
+  // A point measured at 0 nm, told from an empty slot (+0, as the scan clears
+  // them) by its sign; it compares equal to 0 everywhere else.
+  static constexpr double PointAZeroNm = -0.0;
+  static bool SlotOccupe(double x) { return x != 0 || std::signbit(x); }
+
   // Checked writers for the owner: false, and nothing written, for a slot or
-  // a wavelength outside 0..1024.
+  // a wavelength outside 0..1024. A point at 0 nm is kept as PointAZeroNm.
   bool PlacePoint(int slot, double x, double y);
   bool PlaceSpectre(int longueurOnde, double absorbance);
 
@@ -89,5 +95,5 @@ class Tgraphe {
   void DessineCourbe();
   void DessinePoints(const Rect& zone);
   void Marque(int px, int py);
-  void Etiquette(int x, int y, double v);
+  void Etiquette(int x, int y, double v, double pas);
 };

@@ -39,11 +39,8 @@ double Choisit(double v, double precedent, double defaut) {
 
 void Repare(double& mini, double& maxi) {
   if (maxi < mini) std::swap(mini, maxi);
-  if (!std::isfinite(maxi - mini)) {
-    mini = MiniParDefaut;
-    maxi = MaxiParDefaut;
-    return;
-  }
+  // Finite bounds further apart than the largest double are wide enough.
+  if (!std::isfinite(maxi - mini)) return;
   const double centre = mini / 2 + maxi / 2;
   double demi = (maxi - mini) / 2;
   if (maxi - mini < EtendueAbsolueMin) demi = EtendueNulleElargie / 2;
@@ -82,12 +79,15 @@ int Tmonde::Ecran(double v) const {
 }
 
 void Tmonde::Cale(int debut, int fin) {
-  pente = (fin - debut) / (maxi - mini);
+  const double etendue = maxi - mini;
+  pente = std::isfinite(etendue) ? (fin - debut) / etendue : (fin - debut) / 2.0 / DemiEtendue();
   origine = debut - mini * pente;
 }
 
 void Tmonde::Graduation() {
-  const double r = maxi - mini;
+  // A span beyond the double range is measured by its tenth.
+  const bool debordante = !std::isfinite(maxi - mini);
+  const double r = debordante ? maxi / 10 - mini / 10 : maxi - mini;
   int e = static_cast<int>(std::floor(std::log10(r)));
   double d = static_cast<double>(r * PuissanceDix(-e));
   // log10 may land one off next to an exact power of ten.
@@ -98,9 +98,12 @@ void Tmonde::Graduation() {
     --e;
     d = static_cast<double>(r * PuissanceDix(-e));
   }
+  if (debordante) ++e;
   const double limite = dense ? LimiteDense : LimiteClairsemee;
   size_t k = 0;
   while (d / Facteurs[k] >= limite && k < Facteurs.size() - 1) ++k;
   pas = static_cast<double>(PuissanceDix(e) * Facteurs[k]);
+  // Near the top of the double range a step may not fit: a finer one does.
+  while (!std::isfinite(pas) && k > 0) pas = static_cast<double>(PuissanceDix(e) * Facteurs[--k]);
   premiereGrad = std::ceil(mini / pas) * pas;
 }

@@ -19,7 +19,8 @@ class Tmonde {
 
   // Stores usable bounds: a bound that is not a number (ValeurIndefinie, NaN,
   // an infinity) keeps the previous one, reversed bounds are swapped and a
-  // span too narrow to draw is widened around its centre.
+  // span too narrow to draw is widened around its centre. Any two finite
+  // bounds are kept, even when their difference exceeds the double range.
   void SetBornes(double nouveauMini, double nouveauMaxi);
 
   // The same repair with the defaults as fallback, for bounds that the owner
@@ -41,5 +42,8 @@ class Tmonde {
   // 2 to 5 otherwise) and the first multiple of it not below mini.
   void Graduation();
 
+  // maxi - mini: an infinity for bounds further apart than the double range.
   double Etendue() const { return maxi - mini; }
+  // Half the span, finite for any finite bounds.
+  double DemiEtendue() const { return maxi / 2 - mini / 2; }
 };

@@ -286,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(Cas, BornesDegenereesTest,
                                                        ValeurIndefinie},
                                            CasDegenere{"nonNombres", Nan, Inf, -Inf, Nan},
                                            CasDegenere{"inversees", 1000, 200, 0, -1},
-                                           // Single precision cannot step 20 past 1E9: the count stops.
+                                           // Steps of 20 past 1E9.
                                            CasDegenere{"pasNoye", 1e9, 1e9 + 100, 0, 3},
                                            CasDegenere{"horsSimplePrecision", -1e300, 1e300, 0, 3},
                                            CasDegenere{"infime", 0, 1e-320, 0, 3}),
@@ -385,6 +385,91 @@ TEST_F(GrapheFixture, DessinePointRefuseLesSlotsHorsTableau) {
   graphe->canvas = nullptr;
   graphe->DessinePoint(5);
   graphe->Dessine();
+}
+
+// Values far from an absorbance's usual range: every graduation labelled,
+// neighbours told apart, and the curve drawn.
+struct CasExtreme {
+  const char* nom;
+  double xmin, xmax, ymin, ymax;
+  Textes etiquettesX, etiquettesY;
+};
+
+class ValeursExtremesTest : public GrapheFixture, public ::testing::WithParamInterface<CasExtreme> {};
+
+TEST_P(ValeursExtremesTest, GraduationsDistinctesEtCourbe) {
+  const auto& c = GetParam();
+  graphe->SetBornes(c.xmin, c.ymin, c.xmax, c.ymax);
+  const Tmonde& y = graphe->mondeY;
+  const double quart = y.maxi / 4 - y.mini / 4;
+  if (c.xmin == c.xmax) {
+    graphe->PlacePoint(0, c.xmin, y.mini + quart);
+    graphe->PlacePoint(1, c.xmin, y.maxi - quart);
+    graphe->modeTrace = mtPoints;
+  } else {
+    // One segment across the plot, from a quarter to three quarters up.
+    graphe->premier = 0;
+    graphe->dernier = 1;
+    graphe->spectre[0] = y.mini + quart;
+    graphe->spectre[1] = y.maxi - quart;
+    graphe->modeTrace = mtCourbe;
+  }
+  Dessine(1000, 600);
+  EXPECT_EQ(EtiquettesX(), c.etiquettesX);
+  EXPECT_EQ(EtiquettesY(), c.etiquettesY);
+  EXPECT_EQ(canvas.Traits(StylePlume::Plein, Bleu).size(), c.xmin == c.xmax ? 0U : 1U);
+  EXPECT_EQ(canvas.rectangles.size(), c.xmin == c.xmax ? 2U : 0U);
+}
+
+const double Max = std::numeric_limits<double>::max();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, ValeursExtremesTest,
+    ::testing::Values(
+        CasExtreme{
+            "dixPuissance40", 0, 1, 0, 1e40, {"0.2", "0.4", "0.6", "0.8"}, {"2E39", "4E39", "6E39", "8E39"}},
+        CasExtreme{
+            "plusMoins1E300", 0, 1, -1e300, 1e300, {"0.2", "0.4", "0.6", "0.8"}, {"-5E299", "0", "5E299"}},
+        // Bounds further apart than the largest double.
+        CasExtreme{"toutLeDouble",
+                   0,
+                   1,
+                   -Max,
+                   Max,
+                   {"0.2", "0.4", "0.6", "0.8"},
+                   {"-1.5E308", "-1E308", "-5E307", "0", "5E307", "1E308", "1.5E308"}},
+        // A step far below the values' third digit.
+        CasExtreme{"moinsUnMillion",
+                   0,
+                   1,
+                   -1000000.001,
+                   -999999.999,
+                   {"0.2", "0.4", "0.6", "0.8"},
+                   {"-1000000.0005", "-1000000", "-999999.9995"}},
+        // Two points at one wavelength: the axis is widened around it.
+        CasExtreme{"uneLongueurOnde",
+                   500,
+                   500,
+                   0,
+                   1,
+                   {"499.6", "499.8", "500", "500.2", "500.4"},
+                   {"0.2", "0.4", "0.6", "0.8"}}),
+    [](const auto& info) { return std::string(info.param.nom); });
+
+TEST_F(GrapheFixture, PointAZeroNanometre) {
+  graphe->SetBornes(-10, 0, 100, 1);
+  ASSERT_TRUE(graphe->PlacePoint(0, 0, 0.5));
+  ASSERT_TRUE(graphe->PlacePoint(1, 50, 0.5));
+  // A slot cleared the way the scan clears them stays empty.
+  graphe->pointX[2] = 0;
+  graphe->pointY[2] = 0.7;
+  graphe->modeTrace = mtPoints;
+  Dessine(1000, 600);
+  ASSERT_EQ(canvas.rectangles.size(), 2U);
+  const int dm = graphe->demiMarque;
+  EXPECT_EQ(canvas.rectangles[0].left, graphe->mondeX.Ecran(0) - dm);
+  EXPECT_EQ(canvas.rectangles[0].top, graphe->mondeY.Ecran(0.5) - dm);
+  EXPECT_EQ(graphe->pointX[0], 0);
 }
 
 TEST(TexteMesurial, LambdaEtLatin1) {

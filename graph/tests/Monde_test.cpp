@@ -91,7 +91,9 @@ INSTANTIATE_TEST_SUITE_P(Cas, SetBornesTest,
                                            CasBornes{"infinis", 10, 20, -Inf, Inf, 10, 20},
                                            // The previous bounds are no better: the defaults stand in.
                                            CasBornes{"sansRecours", Nan, Nan, Nan, ValeurIndefinie, 0, 255},
-                                           CasBornes{"etendueDebordante", 0, 255, -DBL_MAX, DBL_MAX, 0, 255},
+                                           // Finite bounds are kept, however far apart.
+                                           CasBornes{"etendueDebordante", 0, 255, -DBL_MAX, DBL_MAX, -DBL_MAX,
+                                                     DBL_MAX},
                                            CasBornes{"etendueInfime", 0, 255, 0, 1e-320, -0.5, 0.5},
                                            // Too narrow for its magnitude: widened so pixels stay exact.
                                            CasBornes{"grandeValeur", 0, 255, 1e10, 1e10, 1e10 - 5, 1e10 + 5}),

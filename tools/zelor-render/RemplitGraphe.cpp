@@ -1,58 +1,53 @@
 #include "tools/zelor-render/RemplitGraphe.h"
 
 #include "app/Labutil.h"
+#include "graph/Tracable.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <span>
 
 namespace {
 
 constexpr double MargeHaute = 0.1;  // headroom above the highest absorbance
 
-void Interpole(const std::vector<PointSpectre>& points, Tgraphe& graphe) {
-  graphe.premier = static_cast<std::uint16_t>(std::ceil(points.front().longueurOnde));
-  graphe.dernier = static_cast<std::uint16_t>(std::floor(points.back().longueurOnde));
-  size_t j = 0;
-  for (int w = graphe.premier; w <= graphe.dernier; ++w) {
-    while (j + 2 < points.size() && points[j + 1].longueurOnde < w) ++j;
-    const PointSpectre& a = points[j];
-    const PointSpectre& b = points[j + 1];
-    const double t =
-        b.longueurOnde == a.longueurOnde ? 0 : (w - a.longueurOnde) / (b.longueurOnde - a.longueurOnde);
-    graphe.PlaceSpectre(w, a.absorbance + t * (b.absorbance - a.absorbance));
-  }
+// The top of the absorbance axis: the headroom shrinks rather than overflow.
+double Sommet(double bas, double haut) {
+  const double sommet = haut + MargeHaute * (haut - bas);
+  return std::isfinite(sommet) ? sommet : std::numeric_limits<double>::max();
 }
 
 }  // namespace
 
-bool RemplitGraphe(std::vector<PointSpectre> points, bool enPoints, double plafond, Tgraphe& graphe,
+bool RemplitGraphe(const TFichierSpectre& s, bool enPoints, double plafond, Tgraphe& graphe,
                    std::string& erreur) {
-  if (points.size() < 2) {
-    erreur = "Au moins deux points sont nécessaires";
+  if (s.Vide()) {
+    erreur = "le spectre est vide";
     return false;
   }
-  if (enPoints && points.size() > static_cast<size_t>(NbSlots)) {
-    erreur = "Trop de points : au plus " + std::to_string(NbSlots);
-    return false;
+  const std::span<const double> valeurs(s.spectre.data() + s.premier,
+                                        static_cast<size_t>(s.dernier - s.premier + 1));
+  if (!Tracable(valeurs, erreur)) return false;
+  double bas = 0;
+  double haut = -std::numeric_limits<double>::max();
+  int slot = 0;
+  for (int w = s.premier; w <= s.dernier; ++w) {
+    const double a = s.spectre[w];
+    if (ValeurManquante(a)) continue;
+    bas = std::min(bas, a);
+    haut = std::max(haut, a);
+    if (enPoints) graphe.PlacePoint(slot++, w, a);
   }
-  std::stable_sort(points.begin(), points.end(), [](const PointSpectre& a, const PointSpectre& b) {
-    return a.longueurOnde < b.longueurOnde;
-  });
   if (enPoints) {
-    for (size_t i = 0; i < points.size(); ++i)
-      graphe.PlacePoint(static_cast<int>(i), points[i].longueurOnde, points[i].absorbance);
     graphe.modeTrace = mtPoints;
   } else {
-    Interpole(points, graphe);
+    graphe.spectre = s.spectre;
+    graphe.premier = static_cast<std::uint16_t>(s.premier);
+    graphe.dernier = static_cast<std::uint16_t>(s.dernier);
     graphe.modeTrace = mtCourbe;
   }
-  const auto [bas, haut] = std::minmax_element(
-      points.begin(), points.end(),
-      [](const PointSpectre& a, const PointSpectre& b) { return a.absorbance < b.absorbance; });
-  const double ymin = std::min(0.0, bas->absorbance);
-  const double ymax =
-      plafond != ValeurIndefinie ? plafond : haut->absorbance + MargeHaute * (haut->absorbance - ymin);
-  graphe.SetBornes(std::floor(points.front().longueurOnde), ymin, std::ceil(points.back().longueurOnde),
-                   ymax);
+  const double sommet = plafond != ValeurIndefinie ? plafond : Sommet(bas, haut);
+  graphe.SetBornes(s.premier, bas, s.dernier, sommet);
   return true;
 }

@@ -1,12 +1,13 @@
-// zelor-render: draws a spectrum text file with the graph kernel into a PNG,
-// for documentation pictures and visual checks.
+// zelor-render: draws a spectrum file (JCAMP-DX, CSV, export text or two
+// columns) with the graph kernel into a PNG, for documentation pictures and
+// visual checks.
 //   zelor-render [--width W] [--height H] [--points] [--amax A] --output out.png spectre.txt
 #include "app/Labutil.h"
 #include "graph/CanvasPrete.h"
 #include "graph/Graphe.h"
 #include "graph/QPainterCanvas.h"
 #include "graph/TexteMesurial.h"
-#include "tools/zelor-render/LectureSpectre.h"
+#include "tools/zelor-render/OuvertureSpectre.h"
 #include "tools/zelor-render/RemplitGraphe.h"
 
 #include <QCommandLineParser>
@@ -14,7 +15,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QSaveFile>
-#include <fstream>
 #include <iostream>
 #include <memory>
 
@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
   const QCommandLineOption points("points", "Trace une marque par point au lieu de la courbe.");
   const QCommandLineOption plafond("amax", "Haut de l'axe des absorbances (sinon d'après les données).", "A");
   options.addOptions({largeur, hauteur, sortie, points, plafond});
-  options.addPositionalArgument("spectre", "Fichier texte à deux colonnes ; « # » commence un commentaire.");
+  options.addPositionalArgument("spectre",
+                                "Fichier de spectre : JCAMP-DX, CSV, texte d'export ou deux colonnes.");
   options.process(app);
 
   int w = 0;
@@ -67,14 +68,16 @@ int main(int argc, char** argv) {
     if (amax == ValeurIndefinie) return Echec("valeur de --amax illisible");
   }
 
-  const std::string chemin = options.positionalArguments().front().toStdString();
-  std::ifstream fichier(chemin);
-  if (!fichier) return Echec("impossible d'ouvrir " + chemin);
-  std::vector<PointSpectre> lus;
+  const QString chemin = options.positionalArguments().front();
+  const std::string nom = chemin.toStdString();
+  const TLectureSpectre lecture = OuvreSpectreARendre(chemin);
+  if (!lecture.spectre) return Echec(nom + " : " + lecture.erreur.toStdString());
+  for (const QString& remarque : lecture.remarques)
+    std::cerr << "zelor-render : " << nom << " : " << remarque.toStdString() << '\n';
   std::string erreur;
   auto graphe = std::make_unique<Tgraphe>();
-  if (!LitSpectre(fichier, lus, erreur) || !RemplitGraphe(lus, options.isSet(points), amax, *graphe, erreur))
-    return Echec(chemin + " : " + erreur);
+  if (!RemplitGraphe(*lecture.spectre, options.isSet(points), amax, *graphe, erreur))
+    return Echec(nom + " : " + erreur);
   graphe->mondeX.nom = std::string(1, CodeLambda);
   graphe->mondeX.unite = "nm";
   graphe->mondeY.nom = "A";
