@@ -19,8 +19,10 @@ constexpr char kPremiereLigne[] = "# Spectre Zelor";
 // Data lines looked at to choose the field separator.
 constexpr int kLignesPourSeparateur = 20;
 // Field separators by preference: ";" and tab before ",", which is also the
-// decimal separator of the files that use them.
-constexpr char16_t kSeparateurs[] = {u';', u'\t', u','};
+// decimal separator of the files that use them; last, columns set apart by
+// blanks only (any run of spaces and tabs), as plain two-column texts are.
+constexpr char16_t kBlancs = u' ';
+constexpr char16_t kSeparateurs[] = {u';', u'\t', u',', kBlancs};
 
 // The lines of a text one at a time, whatever their ends (CR LF, LF, CR),
 // without a copy of the whole text.
@@ -53,18 +55,21 @@ class Lignes {
 };
 
 // The fields of a line, blanks around them removed. Inside quotes the
-// separator is text and "" stands for one quote; the quotes go.
+// separator is text and "" stands for one quote; the quotes go. With blanks
+// as separator a run of them separates once, so no field is empty.
 QStringList Champs(QStringView ligne, QChar separateur) {
+  const bool blancs = separateur == QChar(kBlancs);
+  auto separe = [&](QChar c) { return blancs ? c == QLatin1Char(' ') || c == QLatin1Char('\t') : c == separateur; };
   QStringList champs;
   QString champ;
   bool cite = false;
   qsizetype debut = 0;  // the text since here is not yet in `champ`
   for (qsizetype i = 0; i < ligne.size(); ++i) {
     const QChar c = ligne[i];
-    if (c != QLatin1Char('"') && (c != separateur || cite)) continue;
+    if (c != QLatin1Char('"') && (!separe(c) || cite)) continue;
     champ += ligne.sliced(debut, i - debut);
-    if (c == separateur) {
-      champs << std::move(champ).trimmed();
+    if (separe(c)) {
+      if (!blancs || !champ.isEmpty()) champs << std::move(champ).trimmed();
       champ.clear();
     } else if (cite && i + 1 < ligne.size() && ligne[i + 1] == QLatin1Char('"')) {
       champ += c;
@@ -75,7 +80,7 @@ QStringList Champs(QStringView ligne, QChar separateur) {
     debut = i + 1;
   }
   champ += ligne.sliced(debut);
-  champs << std::move(champ).trimmed();
+  if (!blancs || !champ.isEmpty()) champs << std::move(champ).trimmed();
   return champs;
 }
 

@@ -381,7 +381,15 @@ TLectureSpectre PlaceMesures(std::vector<std::pair<double, double>> points, Unit
     } else if (j != points.begin() && j != points.end()) {
       const auto& [x0, y0] = *(j - 1);
       const auto& [x1, y1] = *j;
-      if (!ValeurManquante(y0) && !ValeurManquante(y1)) a = y0 + (w - x0) * (y1 - y0) / (x1 - x0);
+      if (!ValeurManquante(y0) && !ValeurManquante(y1)) {
+        a = y0 + (w - x0) * (y1 - y0) / (x1 - x0);
+        // Near the largest doubles the difference overflows; the weighted
+        // mean of the two cannot.
+        if (!std::isfinite(a)) {
+          const double f = (w - x0) / (x1 - x0);
+          a = y0 * (1 - f) + y1 * f;
+        }
+      }
     }
     s.spectre[w] = a;
   }

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QStringEncoder>
-#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -373,6 +372,9 @@ TEST(LectureCsv, SeparateursGuillemetsEtEnTetes) {
        "titre; essai\nnm\tA\n400\t0,5\n401\t0,25\n",
        {{400, 0.5}, {401, 0.25}}},
       {"fins de ligne CR", "nm,A\r400,0.1\r401,0.2\r", {{400, 0.1}, {401, 0.2}}},
+      {"colonnes séparées par des blancs", "  400   0.1\n401 \t 0.2\n", {{400, 0.1}, {401, 0.2}}},
+      {"blancs et virgule décimale", "lambda A\n400 0,5\n401 0,25\n", {{400, 0.5}, {401, 0.25}}},
+      {"virgule suivie d'un blanc", "400, 0.5\n401, 0.25\n", {{400, 0.5}, {401, 0.25}}},
       {"valeur manquante en fin de ligne à tabulations",
        "400\t0.5\n401\t\n402\t0.7\n",
        {{400, 0.5}, {401, ValeurIndefinie}, {402, 0.7}}},
@@ -392,6 +394,15 @@ TEST(LectureCsv, SeparateursGuillemetsEtEnTetes) {
       }
     }
   }
+}
+
+// Between two readings near the largest doubles every nanometre still gets
+// a value: their difference overflows, their mean does not.
+TEST(LectureCsv, InterpolationAuxLimitesDuDouble) {
+  const TLectureSpectre l = LitSpectre("400,1.7e308\n402,-1.7e308\n404,1.7e308\n", FormatSpectre::Csv);
+  ASSERT_TRUE(l.spectre) << l.erreur.toStdString();
+  for (int w = 400; w <= 404; ++w) EXPECT_TRUE(std::isfinite(l.spectre->spectre[w])) << w;
+  EXPECT_NEAR(l.spectre->spectre[401], 0, 1e292);
 }
 
 // Once the data started, a line that is not data is an error at its line.
