@@ -10,7 +10,7 @@ constexpr qint64 OctetsParMio = qint64{1024} * 1024;
 
 }  // namespace
 
-TLectureSpectre OuvreSpectreARendre(const QString& chemin) {
+TLectureSpectre OuvreSpectreARendre(const QString& chemin, const TOptionsLecture& options) {
   QFile fichier(chemin);
   if (!fichier.open(QIODevice::ReadOnly)) {
     return TLectureSpectre::Echec(QStringLiteral("lecture impossible : %1").arg(fichier.errorString()));
@@ -23,5 +23,5 @@ TLectureSpectre OuvreSpectreARendre(const QString& chemin) {
   // The export text is recognised by its content whatever the hint.
   std::optional<FormatSpectre> indice = FormatDuNom(chemin);
   if (indice == FormatSpectre::Texte) indice.reset();
-  return LitSpectre(contenu, indice);
+  return LitSpectre(contenu, indice, options);
 }

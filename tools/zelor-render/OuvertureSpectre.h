@@ -10,4 +10,6 @@
 // JCAMP-DX file, the export text or columns, told apart by their content.
 // A ".txt" that is not the export text is read as columns, as this tool's
 // two-column files have always been named.
-TLectureSpectre OuvreSpectreARendre(const QString& chemin);
+// `options` as the window's question would answer it (transmittance as a
+// fraction or in percent when the file leaves it open).
+TLectureSpectre OuvreSpectreARendre(const QString& chemin, const TOptionsLecture& options = {});

@@ -1,7 +1,8 @@
 // zelor-render: draws a spectrum file (JCAMP-DX, CSV, export text or two
 // columns) with the graph kernel into a PNG, for documentation pictures and
 // visual checks.
-//   zelor-render [--width W] [--height H] [--points] [--amax A] --output out.png spectre.txt
+//   zelor-render [--width W] [--height H] [--points] [--amax A]
+//                [--transmittance fraction|pourcent] --output out.png spectre.txt
 #include "app/Labutil.h"
 #include "graph/CanvasPrete.h"
 #include "graph/Graphe.h"
@@ -17,6 +18,7 @@
 #include <QSaveFile>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -27,6 +29,16 @@ constexpr int TailleMax = 10000;
 int Echec(const std::string& message) {
   std::cerr << "zelor-render : " << message << '\n';
   return 1;
+}
+
+// The window asks the user when a transmittance could be a fraction or a
+// percent; here the command line says it.
+constexpr char OptionTransmittance[] = "transmittance";
+
+std::optional<UniteY> TransmittanceDe(const QString& texte) {
+  if (texte == QLatin1String("fraction")) return UniteY::Transmittance;
+  if (texte == QLatin1String("pourcent")) return UniteY::TransmittancePourcent;
+  return std::nullopt;
 }
 
 bool LitTaille(const QString& texte, int& taille) {
@@ -51,7 +63,10 @@ int main(int argc, char** argv) {
   const QCommandLineOption sortie("output", "Image PNG à écrire.", "fichier");
   const QCommandLineOption points("points", "Trace une marque par point au lieu de la courbe.");
   const QCommandLineOption plafond("amax", "Haut de l'axe des absorbances (sinon d'après les données).", "A");
-  options.addOptions({largeur, hauteur, sortie, points, plafond});
+  const QCommandLineOption transmittance(
+      OptionTransmittance, "Transmittance dont l'unité ne le dit pas : « fraction » (0 à 1) ou « pourcent » (0 à 100).",
+      "fraction|pourcent");
+  options.addOptions({largeur, hauteur, sortie, points, plafond, transmittance});
   options.addPositionalArgument("spectre",
                                 "Fichier de spectre : JCAMP-DX, CSV, texte d'export ou deux colonnes.");
   options.process(app);
@@ -68,9 +83,19 @@ int main(int argc, char** argv) {
     if (amax == ValeurIndefinie) return Echec("valeur de --amax illisible");
   }
 
+  TOptionsLecture lire;
+  if (options.isSet(transmittance)) {
+    lire.transmittance = TransmittanceDe(options.value(transmittance));
+    if (!lire.transmittance) return Echec("--transmittance : « fraction » ou « pourcent » attendu");
+  }
+
   const QString chemin = options.positionalArguments().front();
   const std::string nom = chemin.toStdString();
-  const TLectureSpectre lecture = OuvreSpectreARendre(chemin);
+  const TLectureSpectre lecture = OuvreSpectreARendre(chemin, lire);
+  if (lecture.transmittanceAmbigue) {
+    return Echec(nom + " : " + lecture.erreur.toStdString() +
+                 " ; le préciser avec --transmittance fraction ou --transmittance pourcent");
+  }
   if (!lecture.spectre) return Echec(nom + " : " + lecture.erreur.toStdString());
   for (const QString& remarque : lecture.remarques)
     std::cerr << "zelor-render : " << nom << " : " << remarque.toStdString() << '\n';

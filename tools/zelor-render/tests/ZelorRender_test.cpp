@@ -30,6 +30,7 @@ struct CasRendu {
   QByteArray contenu;
   int code;
   const char* message;  // part of the error output, or nullptr
+  QStringList options = {};
 };
 
 class ZelorRenderTest : public ::testing::TestWithParam<CasRendu> {};
@@ -45,7 +46,8 @@ TEST_P(ZelorRenderTest, LitCommeLaFenetre) {
   f.write(c.contenu);
   f.close();
   QProcess programme;
-  programme.start(ZELOR_RENDER, {"--width", "400", "--height", "250", "--output", image, entree});
+  programme.start(ZELOR_RENDER, QStringList{"--width", "400", "--height", "250", "--output", image}
+                                    << c.options << entree);
   ASSERT_TRUE(programme.waitForFinished(AttenteMaxMs));
   const std::string erreurs = programme.readAllStandardError().toStdString();
   EXPECT_EQ(programme.exitCode(), c.code) << erreurs;
@@ -83,7 +85,17 @@ INSTANTIATE_TEST_SUITE_P(
         // The headroom above the highest value stays within the double range.
         CasRendu{"sommetDuDouble", "grand.txt", "400\t1.7e308\n401\t1e308\n402\t1.5e308\n", 0, nullptr},
         CasRendu{"rienATracer", "vide.csv", "400,\n410,\n", 1, "aucune valeur à tracer"},
-        CasRendu{"illisible", "faux.csv", "400,0.5\nabc,0.7\n", 1, "faux.csv : ligne 2"}),
+        CasRendu{"illisible", "faux.csv", "400,0.5\nabc,0.7\n", 1, "faux.csv : ligne 2"},
+        // A transmittance that reads as a fraction and as a percent alike:
+        // the window asks, the tool wants the option.
+        CasRendu{"transmittanceAmbigue", "t.csv", "# YUNITS=TRANSMITTANCE\n400,0.5\n410,0.9\n", 1,
+                 "--transmittance fraction ou --transmittance pourcent"},
+        CasRendu{"transmittanceFraction", "t.csv", "# YUNITS=TRANSMITTANCE\n400,0.5\n410,0.9\n", 0, nullptr,
+                 {"--transmittance", "fraction"}},
+        CasRendu{"transmittancePourcent", "t.csv", "# YUNITS=TRANSMITTANCE\n400,0.5\n410,0.9\n", 0, nullptr,
+                 {"--transmittance", "pourcent"}},
+        CasRendu{"transmittanceInconnue", "t.csv", "400,0.5\n410,0.9\n", 1, "« fraction » ou « pourcent »",
+                 {"--transmittance", "moitié"}}),
     [](const auto& info) { return std::string(info.param.nom); });
 
 }  // namespace
