@@ -20,12 +20,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
+#include <string>
 
 #include "app/IconesActions.h"
 #include "app/Specmain.h"
 #include "export/ImageSpectre.h"
 #include "graph/Graphe.h"
 #include "graph/TexteMesurial.h"
+#include "graph/Tracable.h"
 #include "instrument/Cfgspect.h"
 
 namespace {
@@ -256,6 +259,11 @@ bool TFichiersFenetre::OuvreFichier(const QString& chemin) {
     return false;
   }
   const TFichierSpectre& s = *lecture.spectre;
+  if (std::string pourquoi;
+      !Tracable(std::span(s.spectre).subspan(s.premier, s.dernier - s.premier + 1), pourquoi)) {
+    Signale(QStringLiteral("Impossible d'ouvrir « %1 » :\n%2").arg(Nom(chemin), QString::fromStdString(pourquoi)));
+    return false;
+  }
   PlaceDansGraphe(s);
   if (FixeTextes) {
     FixeTextes(TTextesBalayage{s.commentaire, s.nomParam, s.uniteParam}, TexteValeur(spectro_.Precision, s.valeurParam));

@@ -236,6 +236,8 @@ TEST_F(FichiersFenetre, FichierRefuseLaisseLeGrapheEtLesTextes) {
       {"gros.csv", gros, "trop gros"},
       {"vide.txt", "", "vide"},
       {"image.jdx", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "binaire"},
+      // Read, but not one value to draw.
+      {"manquantes.csv", "nm,A\n400,\n401,\n", "aucune valeur à tracer"},
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
