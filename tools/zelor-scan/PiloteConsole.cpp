@@ -2,6 +2,16 @@
 
 #include <charconv>
 
+void TPiloteConsole::EnvoieLambda(int lambda) {
+  TPiloteVoie::EnvoieLambda(lambda);
+  if (SurDemande) SurDemande();
+}
+
+void TPiloteConsole::DemandeAbs() {
+  TPiloteVoie::DemandeAbs();
+  if (SurDemande) SurDemande();
+}
+
 void TPiloteConsole::FixePanelLambda(const std::string& texte) {
   // "λ=512 nm": the number after "=".
   lambda_ = -1;

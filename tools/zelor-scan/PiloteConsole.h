@@ -12,6 +12,10 @@ class TPiloteConsole : public TPiloteVoie {
  public:
   using TPiloteVoie::TPiloteVoie;
 
+  // A procedure asks for the next step only once it has taken the answer to
+  // the last one: these are its progress, told to `SurDemande`.
+  void EnvoieLambda(int lambda) override;
+  void DemandeAbs() override;
   void FixePanelLambda(const std::string& texte) override;
   void FixePanelAbs(const std::string& texte) override;
   void DessinePoint(int) override {}
@@ -27,6 +31,8 @@ class TPiloteConsole : public TPiloteVoie {
 
   // A reading shown: wavelength in nm and the absorbance panel's text.
   std::function<void(int lambda, const std::string& absorbance)> SurLecture;
+  // The procedure asked the instrument for a move or a reading.
+  std::function<void()> SurDemande;
   // The procedure is over (ok: finished or stopped, false: cancelled).
   std::function<void(bool ok)> SurFin;
 

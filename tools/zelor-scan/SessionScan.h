@@ -76,6 +76,25 @@ class TSessionScan : public QObject {
   TIssueScan Aller();
   TIssueScan Lire();
 
+  // A reply as it came (printable bytes, the closing check character
+  // dropped) and its value, after the echo of the command.
+  struct TReponseSpectro {
+    std::string brute;
+    std::string valeur;
+  };
+  // Opens the port and identifies the instrument as the window does, but
+  // takes only real answers: the failure when it is not there, does not
+  // answer whole or answers something else.
+  std::optional<TIssueScan> IdentifieSpectro();
+  // The instrument's range from its answers (MiniL, MaxiL), held to the
+  // window's lowest bound; refused when it holds no wavelength.
+  std::optional<TIssueScan> LitGamme(const TReponseSpectro& mini, const TReponseSpectro& maxi);
+  // Asks `commande`; the failure when no whole reply came (3) or the reply
+  // is not the answer to it (6).
+  std::optional<TIssueScan> Demande(const std::string& commande, TReponseSpectro& reponse);
+  TIssueScan ReponseIncorrecte(const std::string& commande, const TReponseSpectro& reponse,
+                               const QString& pourquoi);
+
   TIssueScan Echec(int code, const QString& message);
   TIssueScan PortInutilisable(const ESerialError& erreur);
   bool SpectroPret();

@@ -37,6 +37,13 @@ constexpr int PortDeTest = 45;
 const QString NomPort = QStringLiteral("COM45");
 // Longest a run of the program may take here before the test gives up.
 constexpr int DelaiProgrammeMs = 120000;
+// The instrument's answer limit given to the runs that must give up on it,
+// and how long such a run may take before the test calls it hung.
+constexpr int AttenteCourteS = 3;
+constexpr int DelaiAbandonMs = 20000;
+// A signal must end a run well before the answer limit it was given.
+constexpr int AttenteLongueS = 100;
+constexpr int DelaiArretMs = 15000;
 
 // A motor slow enough for a scan to be caught half-way, over the sample.
 void MoteurLent(TSimOptions& o) {
@@ -74,6 +81,15 @@ class ScanBoutEnBout : public ::testing::Test {
     qputenv("ZELOR_COMPORTS", carte.toLocal8Bit());
     simulateur->Start();
   }
+  // A case of a table: a new folder (log, configuration, files) and a new
+  // simulator.
+  void Recommence(const std::function<void(TSimOptions&)>& regle = {}) {
+    TearDown();
+    ASSERT_TRUE(dossier.remove());
+    dossier = QTemporaryDir();
+    options = TSimOptions();
+    Demarre(regle);
+  }
   void TearDown() override {
     if (simulateur) {
       simulateur->Stop();
@@ -85,6 +101,13 @@ class ScanBoutEnBout : public ::testing::Test {
 
   QString Ini() const { return dossier.filePath("zelor.INI"); }
   QString Chemin(const QString& nom) const { return dossier.filePath(nom); }
+
+  // The spectrum files named by a table's case, in the case's folder.
+  QStringList DansLeDossier(const QStringList& arguments) const {
+    QStringList chemins;
+    for (const QString& a : arguments) chemins << (a.endsWith(".jdx") ? Chemin(a) : a);
+    return chemins;
+  }
 
   QStringList Arguments(QStringList arguments) const {
     return arguments << "--port" << NomPort << "--ini" << Ini();
@@ -99,9 +122,13 @@ class ScanBoutEnBout : public ::testing::Test {
     p.setArguments(Arguments(arguments));
   }
 
-  static Sortie Fin(QProcess& p) {
+  static Sortie Fin(QProcess& p, int delaiMs = DelaiProgrammeMs) {
     Sortie s;
-    EXPECT_TRUE(p.waitForFinished(DelaiProgrammeMs)) << "zelor-scan toujours en marche";
+    if (!p.waitForFinished(delaiMs)) {
+      ADD_FAILURE() << "zelor-scan toujours en marche";
+      p.kill();
+      p.waitForFinished();
+    }
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     s.code = p.exitCode();
     s.out = QString::fromUtf8(p.readAllStandardOutput());
@@ -109,12 +136,30 @@ class ScanBoutEnBout : public ::testing::Test {
     return s;
   }
 
-  Sortie Lance(const QStringList& arguments) const {
+  Sortie Lance(const QStringList& arguments, int delaiMs = DelaiProgrammeMs) const {
     QProcess p;
     Prepare(p, arguments);
     p.start();
     EXPECT_TRUE(p.waitForStarted());
-    return Fin(p);
+    return Fin(p, delaiMs);
+  }
+
+  // Starts a run and waits until the instrument was asked `commande` for the
+  // `nombre`-th time (the run is then in the middle of its measurement).
+  void LanceJusqua(QProcess& p, const QStringList& arguments, const std::string& commande, int nombre) const {
+    Prepare(p, arguments);
+    p.start();
+    ASSERT_TRUE(p.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Compte(Recu(), commande) >= nombre || p.state() == QProcess::NotRunning; },
+        DelaiProgrammeMs));
+    ASSERT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
+  }
+
+  static int Compte(const std::string& texte, const std::string& motif) {
+    int n = 0;
+    for (std::size_t i = texte.find(motif); i != std::string::npos; i = texte.find(motif, i + 1)) ++n;
+    return n;
   }
 
   // The solvent curve as a recorded baseline, so a test starts at the scan.
@@ -228,38 +273,238 @@ TEST_F(ScanBoutEnBout, BlancPuisSpectreDansChaqueFormat) {
   EXPECT_EQ(QDir(dossier.path()).entryList({"e.*"}, QDir::Files).size(), 3);
 }
 
-TEST_F(ScanBoutEnBout, CtrlCEcritLesPointsMesures) {
+// Ctrl+C, and a batch system's or a closed session's end, stop a scan as
+// "Stop" does: the points measured so far are written beside the file asked
+// for, never over a file already there.
+TEST_F(ScanBoutEnBout, SignalArreteLeSpectreEtGardeLesPointsACote) {
+  struct Cas {
+    const char* nom;
+    int signal;
+    bool partielExiste;  // a file of the partial name is there already
+    const char* ecrit;   // where the points must go
+  };
+  const Cas cas[] = {
+      {"Ctrl+C", SIGINT, false, "arrete-partiel.csv"},
+      {"Ctrl+C, partiel déjà là", SIGINT, true, "arrete-partiel-2.csv"},
+      {"fin du travail", SIGTERM, false, "arrete-partiel.csv"},
+      {"session fermée", SIGHUP, false, "arrete-partiel.csv"},
+  };
+  const QByteArray complet = "un spectre complet\n";
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    Recommence(MoteurLent);
+    EcritBlanc();
+    const QString sortie = Chemin("arrete.csv");
+    QStringList dejaLa{sortie};
+    if (c.partielExiste) dejaLa << Chemin("arrete-partiel.csv");
+    for (const QString& chemin : dejaLa) {
+      QFile f(chemin);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(complet);
+    }
+    QProcess p;
+    Prepare(p, {"spectre", "--from", "400", "--to", "700", "-o", sortie, "--json"});
+    p.start();
+    ASSERT_TRUE(p.waitForStarted());
+    QString err;
+    // The second progress line: a fifth of the range is measured.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          err += QString::fromUtf8(p.readAllStandardError());
+          return err.count("Spectre : ") >= 2 || p.state() == QProcess::NotRunning;
+        },
+        DelaiProgrammeMs));
+    ASSERT_EQ(p.state(), QProcess::Running) << err.toStdString();
+    ASSERT_EQ(::kill(static_cast<pid_t>(p.processId()), c.signal), 0);
+    const Sortie r = Fin(p);
+    EXPECT_EQ(r.code, kArrete) << (err + r.err).toStdString();
+    EXPECT_TRUE(r.err.contains("arrêté par l'utilisateur")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(c.ecrit)) << r.err.toStdString();
+    const QJsonObject o = r.Json();
+    EXPECT_EQ(o["code"].toInt(), kArrete);
+    EXPECT_EQ(o["fichier"].toString().toStdString(), Chemin(c.ecrit).toStdString());
+    for (const QString& chemin : dejaLa) {
+      QFile f(chemin);
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      EXPECT_EQ(f.readAll(), complet) << chemin.toStdString();
+    }
+    const TLectureSpectre lu = OuvreSpectre(Chemin(c.ecrit));
+    ASSERT_TRUE(lu.spectre) << lu.erreur.toStdString();
+    EXPECT_EQ(o["premier"].toInt(), lu.spectre->premier);
+    EXPECT_EQ(o["dernier"].toInt(), lu.spectre->dernier);
+    // The points so far: a part of the range, from the bound the scan started at.
+    EXPECT_GE(lu.spectre->dernier - lu.spectre->premier, 30);
+    EXPECT_LT(lu.spectre->dernier - lu.spectre->premier, 300);
+    EXPECT_TRUE(lu.spectre->premier == 400 || lu.spectre->dernier == 700);
+    VerifieModele(*lu.spectre);
+  }
+}
+
+// A move is stopped at once, whatever answer limit it was given.
+TEST_F(ScanBoutEnBout, SignalArreteUnDeplacementSansAttendre) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    Recommence([](TSimOptions& o) {
+      MoteurLent(o);
+      o.msParNm = 20;
+    });
+    QProcess p;
+    LanceJusqua(p, {"aller", "1000", "--attente", QString::number(AttenteLongueS)}, "?GTO", 1);
+    ASSERT_EQ(::kill(static_cast<pid_t>(p.processId()), signal), 0);
+    const Sortie r = Fin(p, DelaiArretMs);
+    EXPECT_EQ(r.code, kArrete) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("déplacement arrêté par l'utilisateur")) << r.err.toStdString();
+  }
+}
+
+// "… 2>&1 | head -1": the reader goes away after the first progress line;
+// the scan still ends and writes its file.
+TEST_F(ScanBoutEnBout, LecteurDeLaProgressionParti) {
   Demarre(MoteurLent);
   EcritBlanc();
-  const QString sortie = Chemin("arrete.csv");
+  const QString sortie = Chemin("tube.jdx");
   QProcess p;
-  Prepare(p, {"spectre", "--from", "400", "--to", "700", "-o", sortie, "--json"});
+  Prepare(p, {});
+  // The pipeline's status is the program's own.
+  p.setProgram("/bin/bash");
+  p.setArguments(QStringList{"-c", "\"$0\" \"$@\" 2>&1 | head -1; exit ${PIPESTATUS[0]}", ZELOR_SCAN_EXE} +
+                 Arguments({"spectre", "--from", "400", "--to", "700", "-o", sortie}));
   p.start();
   ASSERT_TRUE(p.waitForStarted());
-  QString err;
-  // The second progress line: a fifth of the range is measured.
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        err += QString::fromUtf8(p.readAllStandardError());
-        return err.count("Spectre : ") >= 2 || p.state() == QProcess::NotRunning;
-      },
-      DelaiProgrammeMs));
-  ASSERT_EQ(p.state(), QProcess::Running) << err.toStdString();
-  ASSERT_EQ(::kill(static_cast<pid_t>(p.processId()), SIGINT), 0);
   const Sortie r = Fin(p);
-  EXPECT_EQ(r.code, kArrete) << (err + r.err).toStdString();
-  EXPECT_TRUE(r.err.contains("arrêté par l'utilisateur")) << r.err.toStdString();
-  const QJsonObject o = r.Json();
-  EXPECT_EQ(o["code"].toInt(), kArrete);
+  EXPECT_TRUE(r.out.startsWith("Spectre : λ=")) << r.out.toStdString();
+  EXPECT_EQ(r.out.count('\n'), 1) << r.out.toStdString();
+  // Not killed by its first write into the closed pipe.
+  EXPECT_EQ(r.code, kTermine) << r.err.toStdString();
   const TLectureSpectre lu = OuvreSpectre(sortie);
   ASSERT_TRUE(lu.spectre) << lu.erreur.toStdString();
-  EXPECT_EQ(o["premier"].toInt(), lu.spectre->premier);
-  EXPECT_EQ(o["dernier"].toInt(), lu.spectre->dernier);
-  // The points so far: a part of the range, from the bound the scan started at.
-  EXPECT_GE(lu.spectre->dernier - lu.spectre->premier, 30);
-  EXPECT_LT(lu.spectre->dernier - lu.spectre->premier, 300);
-  EXPECT_TRUE(lu.spectre->premier == 400 || lu.spectre->dernier == 700);
-  VerifieModele(*lu.spectre);
+  EXPECT_EQ(lu.spectre->premier, 400);
+  EXPECT_EQ(lu.spectre->dernier, 700);
+}
+
+// After a go-to the instrument never acknowledges but keeps saying it is
+// busy: its chatter is no progress, and the run gives up after --attente.
+TEST_F(ScanBoutEnBout, SpectroBavardTenuPourPerdu) {
+  const QString attente = QString::number(AttenteCourteS);
+  const QStringList commandes[] = {
+      {"blanc", "--attente", attente},
+      {"spectre", "--from", "400", "--to", "700", "-o", "bavard.jdx", "--attente", attente},
+      {"aller", "600", "--attente", attente},
+  };
+  for (const QStringList& arguments : commandes) {
+    SCOPED_TRACE(arguments.first().toStdString());
+    Recommence([](TSimOptions& o) { o.bavardMs = 500; });
+    EcritBlanc();
+    const Sortie r = Lance(DansLeDossier(arguments) << "--json", DelaiAbandonMs);
+    EXPECT_EQ(r.code, kLiaisonPerdue) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("ne répond plus depuis %1 s").arg(AttenteCourteS)))
+        << r.err.toStdString();
+    EXPECT_EQ(r.Json()["code"].toInt(-1), kLiaisonPerdue);
+    EXPECT_FALSE(QFileInfo::exists(Chemin("bavard.jdx")));
+  }
+}
+
+// zelor-scan takes nothing but a real answer to what it asked: another
+// command's reply, a reply without its number, an impossible value or an
+// empty identification field fail with a code of their own; a reply cut
+// short is a lost link.
+TEST_F(ScanBoutEnBout, ReponsesIncorrectesRefusees) {
+  struct Cas {
+    const char* nom;
+    const char* commande;  // of the instrument, whose reply is replaced
+    const char* reponse;   // empty: replies are cut instead
+    QStringList arguments;
+    int code;
+    const char* message;
+  };
+  const Cas cas[] = {
+      {"autre réponse que la mesure",
+       "?RPTA",
+       "RPTL500",
+       {"lire"},
+       kReponseIncorrecte,
+       "le spectro a répondu « RPTL500 » à ?RPTA"},
+      {"mesure sans nombre",
+       "?RPTA",
+       "RPTAabc",
+       {"lire"},
+       kReponseIncorrecte,
+       "« RPTAabc » à ?RPTA : pas de nombre"},
+      {"mesure abîmée", "?RPTA", "RPTA0.1Z34", {"lire"}, kReponseIncorrecte, "pas de nombre"},
+      {"absorbance impossible", "?RPTA", "RPTA500", {"lire"}, kReponseIncorrecte, "absorbance impossible"},
+      {"longueur d'onde sans nombre",
+       "?RPTL",
+       "RPTLabc",
+       {"lire"},
+       kReponseIncorrecte,
+       "« RPTLabc » à ?RPTL : pas de nombre"},
+      {"longueur d'onde d'une autre demande",
+       "?RPTL",
+       "RPTA0.5",
+       {"lire"},
+       kReponseIncorrecte,
+       "« RPTA0.5 » à ?RPTL"},
+      {"numéro d'une autre demande",
+       "?RPTN",
+       "RPTV2.10",
+       {"identify"},
+       kReponseIncorrecte,
+       "« RPTV2.10 » à ?RPTN"},
+      {"nom vide", "?RPTi", "RPTi", {"identify"}, kReponseIncorrecte, "nom vide"},
+      {"gamme sans nombre", "?RPTu", "RPTuabc", {"identify"}, kReponseIncorrecte, "« RPTuabc » à ?RPTu"},
+      {"gamme impossible", "?RPTu", "RPTu150", {"identify"}, kReponseIncorrecte, "gamme impossible"},
+      {"identification coupée",
+       "?RPTi",
+       "",
+       {"identify"},
+       kLiaisonPerdue,
+       "pas de réponse complète du spectro à ?RPTi"},
+      {"spectre sur une identification fausse",
+       "?RPTl",
+       "RPTlabc",
+       {"spectre", "--from", "400", "--to", "700", "-o", "faux.jdx"},
+       kReponseIncorrecte,
+       "« RPTlabc » à ?RPTl"},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    Recommence([&c](TSimOptions& o) {
+      if (*c.reponse)
+        o.reponsesForcees.insert(c.commande, c.reponse);
+      else
+        o.tronqueTous = 3;  // the name, third text reply
+    });
+    EcritBlanc();
+    const Sortie r = Lance(DansLeDossier(c.arguments) << "--json");
+    EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
+    const QJsonObject o = r.Json();
+    EXPECT_EQ(o["code"].toInt(-1), c.code);
+    if (c.arguments.first() == "lire") {
+      EXPECT_TRUE(o["absorbance"].isNull()) << r.out.toStdString();
+      if (QByteArray(c.commande) == "?RPTL") {
+        EXPECT_TRUE(o["lambda"].isNull()) << r.out.toStdString();
+      }
+    }
+    if (c.arguments.first() == "identify") {
+      EXPECT_FALSE(o.contains("lambda_min")) << r.out.toStdString();
+      EXPECT_FALSE(o.contains("nom")) << r.out.toStdString();
+    }
+    EXPECT_EQ(Recu().find("?GTO"), std::string::npos);
+    EXPECT_FALSE(QFileInfo::exists(Chemin("faux.jdx")));
+  }
+}
+
+// "UNDER", "OVER" and "***" are the instrument's own answers: no reading,
+// but no failure either.
+TEST_F(ScanBoutEnBout, LireHorsGammeSansEchec) {
+  Demarre([](TSimOptions& o) { o.reponsesForcees.insert("?RPTA", "RPTAOVER"); });
+  const Sortie r = Lance({"lire", "--json"});
+  EXPECT_EQ(r.code, kTermine) << r.err.toStdString();
+  const QJsonObject o = r.Json();
+  EXPECT_EQ(o["lambda"].toInt(), 500);
+  EXPECT_TRUE(o["absorbance"].isNull());
+  EXPECT_EQ(o["reponse"].toString(), "OVER");
 }
 
 TEST_F(ScanBoutEnBout, DeuxCtrlCAbandonnentSansEcrire) {
