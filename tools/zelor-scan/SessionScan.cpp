@@ -553,48 +553,53 @@ TIssueScan TSessionScan::Aller() {
 
 TIssueScan TSessionScan::Lire() {
   // A value not read is null, whatever stopped the reading.
-  QJsonObject json{{"lambda", QJsonValue()}, {"absorbance", QJsonValue()}};
-  const auto avec = [&json](TIssueScan issue) {
-    issue.json = json;
-    return issue;
+  TIssueScan issue;
+  issue.json = {{"lambda", QJsonValue()}, {"absorbance", QJsonValue()}};
+  const auto echec = [&issue](TIssueScan refus) {
+    refus.json = issue.json;
+    return refus;
   };
-  const auto muet = [&avec](TIssueScan issue) {
-    if (issue.code == kLiaisonPerdue)
-      issue.message = QStringLiteral("le spectro ne répond pas à la demande de mesure");
-    return avec(issue);
-  };
-  TReponseSpectro reponseLambda, reponseAbs;
-  std::optional<double> lambda;
+  TReponseSpectro reponse;
   try {
-    if (auto echec = Demande(spectro_.GetL, reponseLambda)) return muet(*echec);
-    lambda = NombreSeul(reponseLambda.valeur);
-    if (!lambda)
-      return avec(ReponseIncorrecte(spectro_.GetL, reponseLambda, QStringLiteral("pas de nombre")));
-    if (*lambda < 0 || *lambda > spectro_.MaxiL)
-      return avec(
-          ReponseIncorrecte(spectro_.GetL, reponseLambda, QStringLiteral("longueur d'onde impossible")));
-    json["lambda"] = ArrondiEntier(*lambda);
-    if (auto echec = Demande(spectro_.GetAbs, reponseAbs)) return muet(*echec);
+    std::optional<TIssueScan> refus = LitLambda(issue);
+    if (!refus) refus = Demande(spectro_.GetAbs, reponse);
+    if (refus && refus->code == kLiaisonPerdue)
+      refus->message = QStringLiteral("le spectro ne répond pas à la demande de mesure");
+    if (refus) return echec(*refus);
   } catch (const ESerialError& erreur) {
-    return avec(Echec(kLiaisonPerdue,
-                      QStringLiteral("liaison perdue : %1").arg(QString::fromLocal8Bit(erreur.what()))));
+    return echec(Echec(kLiaisonPerdue,
+                       QStringLiteral("liaison perdue : %1").arg(QString::fromLocal8Bit(erreur.what()))));
   }
-  const QString lambdaTexte = QStringLiteral("λ=%1 nm").arg(ArrondiEntier(*lambda));
-  const std::string& valeur = reponseAbs.valeur;
-  TIssueScan issue = avec({});
-  if (SansLecture(valeur)) {
+  if (auto refus = LitAbsorbance(reponse, issue)) return echec(*refus);
+  return issue;
+}
+
+std::optional<TIssueScan> TSessionScan::LitLambda(TIssueScan& issue) {
+  TReponseSpectro reponse;
+  if (auto refus = Demande(spectro_.GetL, reponse)) return refus;
+  const std::optional<double> lambda = NombreSeul(reponse.valeur);
+  if (!lambda) return ReponseIncorrecte(spectro_.GetL, reponse, QStringLiteral("pas de nombre"));
+  if (*lambda < 0 || *lambda > spectro_.MaxiL)
+    return ReponseIncorrecte(spectro_.GetL, reponse, QStringLiteral("longueur d'onde impossible"));
+  issue.json["lambda"] = ArrondiEntier(*lambda);
+  return std::nullopt;
+}
+
+std::optional<TIssueScan> TSessionScan::LitAbsorbance(const TReponseSpectro& reponse, TIssueScan& issue) {
+  const QString lambdaTexte = QStringLiteral("λ=%1 nm").arg(issue.json["lambda"].toInt());
+  const QString texte = VersUnicode(reponse.valeur);
+  if (SansLecture(reponse.valeur)) {
     // An answer, but no reading.
-    issue.json["reponse"] = VersUnicode(valeur);
-    issue.message = QStringLiteral("%1  pas de lecture (%2)").arg(lambdaTexte, VersUnicode(valeur));
-    return issue;
+    issue.json["reponse"] = texte;
+    issue.message = QStringLiteral("%1  pas de lecture (%2)").arg(lambdaTexte, texte);
+    return std::nullopt;
   }
-  const std::optional<double> absorbance = NombreSeul(valeur);
-  if (!absorbance)
-    return avec(ReponseIncorrecte(spectro_.GetAbs, reponseAbs, QStringLiteral("pas de nombre")));
+  const std::optional<double> absorbance = NombreSeul(reponse.valeur);
+  if (!absorbance) return ReponseIncorrecte(spectro_.GetAbs, reponse, QStringLiteral("pas de nombre"));
   if (*absorbance < spectro_.MiniA - MargeAbsorbance || *absorbance > spectro_.MaxiA + MargeAbsorbance)
-    return avec(ReponseIncorrecte(spectro_.GetAbs, reponseAbs, QStringLiteral("absorbance impossible")));
+    return ReponseIncorrecte(spectro_.GetAbs, reponse, QStringLiteral("absorbance impossible"));
   issue.json["absorbance"] = *absorbance;
   issue.message =
       QStringLiteral("%1  A=%2").arg(lambdaTexte, QString::number(*absorbance, 'g', spectro_.Precision));
-  return issue;
+  return std::nullopt;
 }

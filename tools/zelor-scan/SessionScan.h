@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "export/FichierSpectre.h"
 #include "export/TexteSpectre.h"
@@ -63,6 +64,13 @@ class TSessionScan : public QObject {
   std::function<void(const QString&)> Remarque;
 
  private:
+  // A reply as it came (printable bytes, the closing check character
+  // dropped) and its value, after the echo of the command.
+  struct TReponseSpectro {
+    std::string brute;
+    std::string valeur;
+  };
+
   TIssueScan Commande();
   TIssueScan Identifie();
   TIssueScan Blanc();
@@ -75,13 +83,13 @@ class TSessionScan : public QObject {
   TFichierSpectre FichierMesure(const TSpectreMesure& mesure, TPlage balayage) const;
   TIssueScan Aller();
   TIssueScan Lire();
+  // The wavelength the instrument is at, into the issue's JSON; the failure
+  // when it gave none.
+  std::optional<TIssueScan> LitLambda(TIssueScan& issue);
+  // The absorbance reply into the issue: a reading, or the instrument's own
+  // "no reading"; the failure when it is neither.
+  std::optional<TIssueScan> LitAbsorbance(const TReponseSpectro& reponse, TIssueScan& issue);
 
-  // A reply as it came (printable bytes, the closing check character
-  // dropped) and its value, after the echo of the command.
-  struct TReponseSpectro {
-    std::string brute;
-    std::string valeur;
-  };
   // Opens the port and identifies the instrument as the window does, but
   // takes only real answers: the failure when it is not there, does not
   // answer whole or answers something else.

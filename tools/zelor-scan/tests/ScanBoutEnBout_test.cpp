@@ -412,67 +412,46 @@ TEST_F(ScanBoutEnBout, ReponsesIncorrectesRefusees) {
   struct Cas {
     const char* nom;
     const char* commande;  // of the instrument, whose reply is replaced
-    const char* reponse;   // empty: replies are cut instead
+    const char* reponse;   // empty: the text reply of rank `coupee` is cut instead
+    int coupee;
     QStringList arguments;
     int code;
     const char* message;
   };
+  const QStringList lire{"lire"};
+  const QStringList identify{"identify"};
+  const QStringList spectre{"spectre", "--from", "400", "--to", "700", "-o", "faux.jdx"};
   const Cas cas[] = {
-      {"autre réponse que la mesure",
-       "?RPTA",
-       "RPTL500",
-       {"lire"},
-       kReponseIncorrecte,
+      {"autre réponse que la mesure", "?RPTA", "RPTL500", 0, lire, kReponseIncorrecte,
        "le spectro a répondu « RPTL500 » à ?RPTA"},
-      {"mesure sans nombre",
-       "?RPTA",
-       "RPTAabc",
-       {"lire"},
-       kReponseIncorrecte,
+      {"mesure sans nombre", "?RPTA", "RPTAabc", 0, lire, kReponseIncorrecte,
        "« RPTAabc » à ?RPTA : pas de nombre"},
-      {"mesure abîmée", "?RPTA", "RPTA0.1Z34", {"lire"}, kReponseIncorrecte, "pas de nombre"},
-      {"absorbance impossible", "?RPTA", "RPTA500", {"lire"}, kReponseIncorrecte, "absorbance impossible"},
-      {"longueur d'onde sans nombre",
-       "?RPTL",
-       "RPTLabc",
-       {"lire"},
-       kReponseIncorrecte,
+      {"mesure abîmée", "?RPTA", "RPTA0.1Z34", 0, lire, kReponseIncorrecte, "pas de nombre"},
+      {"absorbance impossible", "?RPTA", "RPTA500", 0, lire, kReponseIncorrecte, "absorbance impossible"},
+      {"longueur d'onde sans nombre", "?RPTL", "RPTLabc", 0, lire, kReponseIncorrecte,
        "« RPTLabc » à ?RPTL : pas de nombre"},
-      {"longueur d'onde d'une autre demande",
-       "?RPTL",
-       "RPTA0.5",
-       {"lire"},
-       kReponseIncorrecte,
+      {"longueur d'onde d'une autre demande", "?RPTL", "RPTA0.5", 0, lire, kReponseIncorrecte,
        "« RPTA0.5 » à ?RPTL"},
-      {"numéro d'une autre demande",
-       "?RPTN",
-       "RPTV2.10",
-       {"identify"},
-       kReponseIncorrecte,
+      {"mesure coupée", "?RPTA", "", 8, lire, kLiaisonPerdue,
+       "le spectro ne répond pas à la demande de mesure"},
+      {"numéro d'une autre demande", "?RPTN", "RPTV2.10", 0, identify, kReponseIncorrecte,
        "« RPTV2.10 » à ?RPTN"},
-      {"nom vide", "?RPTi", "RPTi", {"identify"}, kReponseIncorrecte, "nom vide"},
-      {"gamme sans nombre", "?RPTu", "RPTuabc", {"identify"}, kReponseIncorrecte, "« RPTuabc » à ?RPTu"},
-      {"gamme impossible", "?RPTu", "RPTu150", {"identify"}, kReponseIncorrecte, "gamme impossible"},
-      {"identification coupée",
-       "?RPTi",
-       "",
-       {"identify"},
-       kLiaisonPerdue,
+      {"nom vide", "?RPTi", "RPTi", 0, identify, kReponseIncorrecte, "nom vide"},
+      {"gamme sans nombre", "?RPTu", "RPTuabc", 0, identify, kReponseIncorrecte, "« RPTuabc » à ?RPTu"},
+      {"gamme impossible", "?RPTu", "RPTu150", 0, identify, kReponseIncorrecte, "gamme impossible"},
+      {"identification coupée", "?RPTi", "", 3, identify, kLiaisonPerdue,
        "pas de réponse complète du spectro à ?RPTi"},
-      {"spectre sur une identification fausse",
-       "?RPTl",
-       "RPTlabc",
-       {"spectre", "--from", "400", "--to", "700", "-o", "faux.jdx"},
-       kReponseIncorrecte,
+      {"spectre sur une identification fausse", "?RPTl", "RPTlabc", 0, spectre, kReponseIncorrecte,
        "« RPTlabc » à ?RPTl"},
   };
+
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
     Recommence([&c](TSimOptions& o) {
       if (*c.reponse)
         o.reponsesForcees.insert(c.commande, c.reponse);
       else
-        o.tronqueTous = 3;  // the name, third text reply
+        o.tronqueTous = c.coupee;
     });
     EcritBlanc();
     const Sortie r = Lance(DansLeDossier(c.arguments) << "--json");
