@@ -7,6 +7,8 @@
 
 namespace {
 
+// Far beyond the noise of a reading at the instrument's limits.
+constexpr double MargeAbsorbance = 0.1;
 constexpr std::string_view CaracteresNombre = "+-.0123456789Ee";
 constexpr std::array<std::string_view, 3> JetonsSansLecture = {"UNDER", "OVER", "***"};
 
@@ -40,4 +42,13 @@ bool SansLecture(std::string_view valeur) {
   return std::any_of(JetonsSansLecture.begin(), JetonsSansLecture.end(), [valeur](std::string_view jeton) {
     return valeur.find(jeton) != std::string_view::npos;
   });
+}
+
+std::optional<QString> RefusAbsorbance(std::string_view valeur, double mini, double maxi) {
+  if (SansLecture(valeur)) return std::nullopt;
+  const std::optional<double> absorbance = NombreSeul(valeur);
+  if (!absorbance) return QStringLiteral("pas de nombre");
+  if (*absorbance < mini - MargeAbsorbance || *absorbance > maxi + MargeAbsorbance)
+    return QStringLiteral("absorbance impossible");
+  return std::nullopt;
 }

@@ -4,6 +4,8 @@
 // a value the instrument did not give.
 #pragma once
 
+#include <QString>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,3 +21,9 @@ std::optional<double> NombreSeul(std::string_view texte);
 
 // The instrument's own answers for "no reading": "UNDER", "OVER", "***".
 bool SansLecture(std::string_view valeur);
+
+// Why a reading reply's value (after its echo) is no absorbance the
+// instrument could give: no number, or beyond its limits `mini`..`maxi` by
+// more than the noise of a reading at the limit (it says "UNDER" or "OVER"
+// there). Nothing for a reading and for its own "no reading" answers.
+std::optional<QString> RefusAbsorbance(std::string_view valeur, double mini, double maxi);

@@ -29,10 +29,6 @@ namespace {
 // The port's queues, as the window sets them.
 constexpr uint16_t TailleFilesVoie = 1024;
 constexpr int MillisecondesParSeconde = 1000;
-// A reading this far beyond the instrument's limits, where it says "UNDER"
-// or "OVER" instead, is no reading: the noise of a reading at the limit
-// stays well inside.
-constexpr double MargeAbsorbance = 0.1;
 
 const QString MessageOccupe = QStringLiteral("Spectro occupé : attendre puis recommencer");
 
@@ -104,6 +100,9 @@ TSessionScan::TSessionScan(TDemandeScan demande, TProgression& progression)
   // the procedure does not wait for is as lost as a silent one.
   pilote_.SurDemande = [this] {
     if (garde_.isActive()) garde_.start();
+  };
+  pilote_.SurReponseIncorrecte = [this](const std::string& reponse, const QString& pourquoi) {
+    ReponseRefusee(reponse, pourquoi);
   };
   pilote_.SurLecture = [this](int lambda, const std::string& absorbance) {
     progression_.Point(lambda, VersUnicode(absorbance));
@@ -315,7 +314,7 @@ bool TSessionScan::SpectroPret() {
 void TSessionScan::Attend(std::function<void()> arret, std::function<void(std::uint16_t)> donnee) {
   arret_ = std::move(arret);
   donnee_ = std::move(donnee);
-  if (!termine_ && !perdue_ && !abandonne_) {
+  if (!termine_ && !perdue_ && !refus_ && !abandonne_) {
     QEventLoop boucle;
     boucle_ = &boucle;
     garde_.start();
@@ -338,7 +337,17 @@ void TSessionScan::PerteLiaison(const QString& pourquoi) {
   if (perdue_) return;
   perdue_ = true;
   pourquoiPerdue_ = pourquoi;
-  // Outside the call that met the error: the procedure is stopped from the
+  ArreteDiffere();
+}
+
+void TSessionScan::ReponseRefusee(const std::string& reponse, const QString& pourquoi) {
+  if (perdue_ || refus_) return;
+  refus_ = ReponseIncorrecte(spectro_.GetAbs, {reponse, {}}, pourquoi);
+  ArreteDiffere();
+}
+
+void TSessionScan::ArreteDiffere() {
+  // Outside the call that met the fault: the procedure is stopped from the
   // event loop, keeping what it measured.
   QTimer::singleShot(0, this, [this] {
     if (arret_) arret_();
@@ -363,6 +372,7 @@ void TSessionScan::Interrompt(int nombre) {
 std::optional<TIssueScan> TSessionScan::Interrompue(const QString& quoi) {
   if (abandonne_) return Echec(kArrete, QStringLiteral("%1 abandonné : rien n'a été écrit").arg(quoi));
   if (perdue_) return Echec(kLiaisonPerdue, QStringLiteral("liaison perdue pendant la mesure : %1").arg(pourquoiPerdue_));
+  if (refus_) return *refus_;
   if (interrompu_) return Echec(kArrete, QStringLiteral("%1 arrêté par l'utilisateur").arg(quoi));
   return std::nullopt;
 }
@@ -594,12 +604,11 @@ std::optional<TIssueScan> TSessionScan::LitAbsorbance(const TReponseSpectro& rep
     issue.message = QStringLiteral("%1  pas de lecture (%2)").arg(lambdaTexte, texte);
     return std::nullopt;
   }
-  const std::optional<double> absorbance = NombreSeul(reponse.valeur);
-  if (!absorbance) return ReponseIncorrecte(spectro_.GetAbs, reponse, QStringLiteral("pas de nombre"));
-  if (*absorbance < spectro_.MiniA - MargeAbsorbance || *absorbance > spectro_.MaxiA + MargeAbsorbance)
-    return ReponseIncorrecte(spectro_.GetAbs, reponse, QStringLiteral("absorbance impossible"));
-  issue.json["absorbance"] = *absorbance;
+  if (auto refus = RefusAbsorbance(reponse.valeur, spectro_.MiniA, spectro_.MaxiA))
+    return ReponseIncorrecte(spectro_.GetAbs, reponse, *refus);
+  const double absorbance = *NombreSeul(reponse.valeur);
+  issue.json["absorbance"] = absorbance;
   issue.message =
-      QStringLiteral("%1  A=%2").arg(lambdaTexte, QString::number(*absorbance, 'g', spectro_.Precision));
+      QStringLiteral("%1  A=%2").arg(lambdaTexte, QString::number(absorbance, 'g', spectro_.Precision));
   return std::nullopt;
 }

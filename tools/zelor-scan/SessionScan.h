@@ -112,6 +112,11 @@ class TSessionScan : public QObject {
   void Attend(std::function<void()> arret, std::function<void(std::uint16_t)> donnee);
   void Fin();
   void PerteLiaison(const QString& pourquoi);
+  // A reading of the procedure that is no real answer: the measurement is
+  // stopped as for a lost link.
+  void ReponseRefusee(const std::string& reponse, const QString& pourquoi);
+  // Stops the procedure from the event loop, keeping what it measured.
+  void ArreteDiffere();
   // The issue of a run that did not end normally; nothing when it did.
   std::optional<TIssueScan> Interrompue(const QString& quoi);
   QString NomPort() const;
@@ -134,6 +139,7 @@ class TSessionScan : public QObject {
   bool abandonne_ = false;   // second Ctrl+C
   bool perdue_ = false;
   QString pourquoiPerdue_;
+  std::optional<TIssueScan> refus_;  // a reading that was no real answer
 };
 
 // The configuration file: --ini, else ZELOR_INI, else the window's zelor.INI

@@ -47,4 +47,24 @@ TEST(ReponseSpectro, ReponsesSansLecture) {
   for (const char* valeur : {"0.5", "", "abc", "**"}) EXPECT_FALSE(SansLecture(valeur)) << valeur;
 }
 
+TEST(ReponseSpectro, AbsorbanceQueLeSpectroPeutDonner) {
+  // The limits of the configuration: -0.3 to 3.
+  const struct {
+    const char* valeur;
+    std::optional<QString> refus;
+  } cas[] = {
+      {"0.1234", std::nullopt},
+      {"3.0004", std::nullopt},  // noise at the limit
+      {"-0.3", std::nullopt},
+      {"OVER", std::nullopt},
+      {"***", std::nullopt},
+      {"3.2", "absorbance impossible"},
+      {"-0.5", "absorbance impossible"},
+      {"500", "absorbance impossible"},
+      {"abc", "pas de nombre"},
+      {"", "pas de nombre"},
+  };
+  for (const auto& c : cas) EXPECT_EQ(RefusAbsorbance(c.valeur, -0.3, 3), c.refus) << c.valeur;
+}
+
 }  // namespace

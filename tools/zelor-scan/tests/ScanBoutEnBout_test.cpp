@@ -474,6 +474,39 @@ TEST_F(ScanBoutEnBout, ReponsesIncorrectesRefusees) {
   }
 }
 
+// A reading of a baseline or a scan that is no real answer stops the
+// measurement: the baseline is not saved, the points of a scan go beside
+// the file asked for.
+TEST_F(ScanBoutEnBout, MesureIncorrecteArreteLaMesure) {
+  struct Cas {
+    const char* nom;
+    const char* reponse;  // to every reading request
+    QStringList arguments;
+    const char* message;
+  };
+  const Cas cas[] = {
+      {"blanc, mesure sans nombre", "RPTAabc", {"blanc"}, "« RPTAabc » à ?RPTA : pas de nombre"},
+      {"spectre, autre réponse que la mesure", "RPTL500", {"spectre", "-o", "faux.jdx"},
+       "« RPTL500 » à ?RPTA : ce n'est pas la réponse à cette demande"},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    Recommence([&c](TSimOptions& o) { o.reponsesForcees.insert("?RPTA", c.reponse); });
+    EcritBlanc();
+    QFile ini(Ini());
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QByteArray configuration = ini.readAll();
+    ini.close();
+    const Sortie r = Lance(DansLeDossier(c.arguments) << "--json" << "--from" << "400" << "--to" << "700");
+    EXPECT_EQ(r.code, kReponseIncorrecte) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
+    EXPECT_EQ(r.Json()["code"].toInt(-1), kReponseIncorrecte);
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ini.readAll() == configuration) << "configuration changée";
+    EXPECT_FALSE(QFileInfo::exists(Chemin("faux.jdx")));
+  }
+}
+
 // "UNDER", "OVER" and "***" are the instrument's own answers: no reading,
 // but no failure either.
 TEST_F(ScanBoutEnBout, LireHorsGammeSansEchec) {
