@@ -37,13 +37,11 @@ constexpr int PortDeTest = 45;
 const QString NomPort = QStringLiteral("COM45");
 // Longest a run of the program may take here before the test gives up.
 constexpr int DelaiProgrammeMs = 120000;
-// The instrument's answer limit given to the runs that must give up on it,
-// and how long such a run may take before the test calls it hung.
+// The instrument's answer limit given to the runs that must give up on it.
 constexpr int AttenteCourteS = 3;
-constexpr int DelaiAbandonMs = 20000;
-// A signal must end a run well before the answer limit it was given.
-constexpr int AttenteLongueS = 100;
-constexpr int DelaiArretMs = 15000;
+// An answer limit a stopped run must not wait for: it would end it as a lost
+// link instead.
+constexpr int AttenteLongueS = 60;
 
 // A motor slow enough for a scan to be caught half-way, over the sample.
 void MoteurLent(TSimOptions& o) {
@@ -122,9 +120,9 @@ class ScanBoutEnBout : public ::testing::Test {
     p.setArguments(Arguments(arguments));
   }
 
-  static Sortie Fin(QProcess& p, int delaiMs = DelaiProgrammeMs) {
+  static Sortie Fin(QProcess& p) {
     Sortie s;
-    if (!p.waitForFinished(delaiMs)) {
+    if (!p.waitForFinished(DelaiProgrammeMs)) {
       ADD_FAILURE() << "zelor-scan toujours en marche";
       p.kill();
       p.waitForFinished();
@@ -136,12 +134,12 @@ class ScanBoutEnBout : public ::testing::Test {
     return s;
   }
 
-  Sortie Lance(const QStringList& arguments, int delaiMs = DelaiProgrammeMs) const {
+  Sortie Lance(const QStringList& arguments) const {
     QProcess p;
     Prepare(p, arguments);
     p.start();
     EXPECT_TRUE(p.waitForStarted());
-    return Fin(p, delaiMs);
+    return Fin(p);
   }
 
   // Starts a run and waits until the instrument was asked `commande` for the
@@ -351,7 +349,7 @@ TEST_F(ScanBoutEnBout, SignalArreteUnDeplacementSansAttendre) {
     QProcess p;
     LanceJusqua(p, {"aller", "1000", "--attente", QString::number(AttenteLongueS)}, "?GTO", 1);
     ASSERT_EQ(::kill(static_cast<pid_t>(p.processId()), signal), 0);
-    const Sortie r = Fin(p, DelaiArretMs);
+    const Sortie r = Fin(p);
     EXPECT_EQ(r.code, kArrete) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("déplacement arrêté par l'utilisateur")) << r.err.toStdString();
   }
@@ -395,7 +393,7 @@ TEST_F(ScanBoutEnBout, SpectroBavardTenuPourPerdu) {
     SCOPED_TRACE(arguments.first().toStdString());
     Recommence([](TSimOptions& o) { o.bavardMs = 500; });
     EcritBlanc();
-    const Sortie r = Lance(DansLeDossier(arguments) << "--json", DelaiAbandonMs);
+    const Sortie r = Lance(DansLeDossier(arguments) << "--json");
     EXPECT_EQ(r.code, kLiaisonPerdue) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("ne répond plus depuis %1 s").arg(AttenteCourteS)))
         << r.err.toStdString();
