@@ -4,7 +4,11 @@
 // without this handler.
 //
 // On Linux the SIGINT handler only writes a byte to a pipe (all it may
-// safely do) and a socket notifier reads it on the main thread. On Windows
+// safely do) and a socket notifier reads it on the main thread. SIGTERM (a
+// job stopped) and SIGHUP (the session gone) count as a first Ctrl+C only:
+// the points measured so far are written, never abandoned. SIGPIPE is
+// ignored while the handler exists, so a reader gone from standard output or
+// error makes writes fail instead of ending the program. On Windows
 // the console's control handler, which the system runs on a thread of its
 // own, posts each Ctrl+C or Ctrl+Break to the main thread; a closed console
 // counts as a first Ctrl+C (the points measured so far are written), and

@@ -214,9 +214,10 @@ QString AideScan() {
       "  --ini FICHIER   fichier de configuration (par défaut celui de la fenêtre zelor)\n"
       "  --json          un objet JSON sur la sortie standard\n"
       "  --quiet, -q     ni progression ni remarques\n"
-      "  --attente S     attente maximale d'une réponse pendant une mesure (%1 s)\n"
+      "  --attente S     attente maximale sans que la mesure avance (%1 s)\n"
       "\n"
       "Codes de sortie : 0 terminé, 1 spectro introuvable ou occupé, 2 ligne de commande\n"
-      "incorrecte, 3 liaison perdue pendant la mesure, 4 fichier non écrit, 5 arrêté (Ctrl+C).\n")
+      "incorrecte, 3 liaison perdue, 4 fichier non écrit, 5 arrêté (Ctrl+C, SIGTERM, SIGHUP ;\n"
+      "les points d'un spectre dans NOM-partiel.ext), 6 réponse incorrecte du spectro.\n")
       .arg(TDemandeScan{}.attente);
 }

@@ -3,6 +3,8 @@
 // status panels, the end of a run told to whoever waits for it.
 #pragma once
 
+#include <QString>
+
 #include <functional>
 #include <string>
 
@@ -10,8 +12,17 @@
 
 class TPiloteConsole : public TPiloteVoie {
  public:
-  using TPiloteVoie::TPiloteVoie;
+  TPiloteConsole(TProtocole& protocole, TCustomComPort& voie, const Tspectro& spectro)
+      : TPiloteVoie(protocole, voie, spectro), spectro_(spectro) {}
 
+  // A procedure asks for the next step only once it has taken the answer to
+  // the last one: these are its progress, told to `SurDemande`.
+  void EnvoieLambda(int lambda) override;
+  void DemandeAbs() override;
+  // Strict where the window is lenient: a reading reply that is not the
+  // answer to the reading request, or holds no absorbance the instrument
+  // could give, is told to `SurReponseIncorrecte` and is no reading.
+  bool DecodeMesure(const std::string& reponse, double& valeur) const override;
   void FixePanelLambda(const std::string& texte) override;
   void FixePanelAbs(const std::string& texte) override;
   void DessinePoint(int) override {}
@@ -27,10 +38,15 @@ class TPiloteConsole : public TPiloteVoie {
 
   // A reading shown: wavelength in nm and the absorbance panel's text.
   std::function<void(int lambda, const std::string& absorbance)> SurLecture;
+  // The procedure asked the instrument for a move or a reading.
+  std::function<void()> SurDemande;
+  // A reading reply refused (as it came, the check character dropped) and why.
+  std::function<void(const std::string& reponse, const QString& pourquoi)> SurReponseIncorrecte;
   // The procedure is over (ok: finished or stopped, false: cancelled).
   std::function<void(bool ok)> SurFin;
 
  private:
+  const Tspectro& spectro_;
   TModeTrace mode_ = TModeTrace::mtRien;
   bool blancFait_ = false;
   std::string valeurParam_;

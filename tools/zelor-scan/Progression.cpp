@@ -32,10 +32,7 @@ void TProgression::Point(int lambda, const QString& absorbance) {
   const QString ligne = QStringLiteral("%1 : λ=%2 nm  %3  (%4 %)")
                             .arg(titre_, QString::number(lambda), absorbance, QString::number(pourcentage));
   if (terminal_) {
-    std::fputs(EffaceLigne, flux_);
-    std::fputs(ligne.toUtf8().constData(), flux_);
-    std::fflush(flux_);
-    ligneOuverte_ = true;
+    ligneOuverte_ = Envoie((QString::fromLatin1(EffaceLigne) + ligne).toUtf8().constData());
     return;
   }
   // A stretch measured again may go back: only new tenths are told.
@@ -47,12 +44,16 @@ void TProgression::Point(int lambda, const QString& absorbance) {
 
 void TProgression::Fin() {
   if (!ligneOuverte_) return;
-  std::fputc('\n', flux_);
-  std::fflush(flux_);
+  Envoie("\n");
   ligneOuverte_ = false;
 }
 
 void TProgression::Ecrit(const QString& ligne) {
-  std::fprintf(flux_, "%s\n", ligne.toUtf8().constData());
-  std::fflush(flux_);
+  Envoie((ligne + '\n').toUtf8().constData());
+}
+
+bool TProgression::Envoie(const char* texte) {
+  if (silencieux_) return false;
+  if (std::fputs(texte, flux_) < 0 || std::fflush(flux_) != 0) silencieux_ = true;
+  return !silencieux_;
 }

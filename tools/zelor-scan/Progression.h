@@ -1,7 +1,8 @@
 // Progress of a baseline or a scan on standard error: on a terminal one line
 // redrawn in place with the wavelength reached and the last absorbance;
 // otherwise (a log file, a pipe) one line each time another tenth of the
-// range is covered.
+// range is covered. Once writing fails (a reader gone from the pipe, a full
+// disk) nothing more is written: the measurement goes on without it.
 #pragma once
 
 #include <QString>
@@ -23,6 +24,8 @@ class TProgression {
  private:
   int Pourcentage(int lambda) const;
   void Ecrit(const QString& ligne);
+  // Writes `texte` and flushes; false, and silent from then on, when it fails.
+  bool Envoie(const char* texte);
 
   std::FILE* flux_;
   bool terminal_;

@@ -22,6 +22,7 @@
 #include "platform/DetenteurPort.h"
 #include "platform/DeviceMap.h"
 #include "platform/DossiersUtilisateur.h"
+#include "tools/zelor-scan/ReponseSpectro.h"
 
 namespace {
 
@@ -60,11 +61,17 @@ QString SortieInscriptible(const QString& chemin) {
   return {};
 }
 
-// "echantillon.jdx" → "echantillon-partiel.jdx", beside it.
+// "echantillon.jdx" → "echantillon-partiel.jdx" beside it, or
+// "echantillon-partiel-2.jdx", "-3"… when the name is taken: never over a
+// file already there, which may be a whole spectrum.
 QString CheminPartiel(const QString& chemin) {
   const QFileInfo f(chemin);
   const QString suffixe = f.suffix().isEmpty() ? QString() : "." + f.suffix();
-  return f.dir().filePath(f.completeBaseName() + QStringLiteral("-partiel") + suffixe);
+  const QString base = f.completeBaseName() + QStringLiteral("-partiel");
+  QString nom = base + suffixe;
+  for (int n = 2; QFileInfo::exists(f.dir().filePath(nom)); ++n)
+    nom = base + '-' + QString::number(n) + suffixe;
+  return f.dir().filePath(nom);
 }
 
 }  // namespace
@@ -89,6 +96,14 @@ TSessionScan::TSessionScan(TDemandeScan demande, TProgression& progression)
   });
   pilote_.SurErreur = [this](const std::string& erreur) { PerteLiaison(QString::fromLocal8Bit(erreur)); };
   pilote_.SurFin = [this](bool) { Fin(); };
+  // Only progress holds the guard off: an instrument that keeps sending what
+  // the procedure does not wait for is as lost as a silent one.
+  pilote_.SurDemande = [this] {
+    if (garde_.isActive()) garde_.start();
+  };
+  pilote_.SurReponseIncorrecte = [this](const std::string& reponse, const QString& pourquoi) {
+    ReponseRefusee(reponse, pourquoi);
+  };
   pilote_.SurLecture = [this](int lambda, const std::string& absorbance) {
     progression_.Point(lambda, VersUnicode(absorbance));
   };
@@ -122,7 +137,6 @@ void TSessionScan::PrepareVoie() {
   voie_.SetLogging(tlOff);
   voie_.SetOnTriggerAvail([this](TCustomComPort& voie, uint16_t count) { protocole_.TriggerAvail(voie, count); });
   voie_.SetOnTriggerData([this](TCustomComPort&, uint16_t handle) {
-    if (garde_.isActive()) garde_.start();
     if (donnee_) donnee_(handle);
   });
   voie_.SetOnDeviceGone([this](TCustomComPort&) {
@@ -159,15 +173,14 @@ TIssueScan TSessionScan::Execute() {
   if (spectro_.Com == 0)
     return Echec(kIntrouvable, QStringLiteral("aucun port choisi dans %1 : indiquer --port COMn").arg(ini_));
   PrepareVoie();
+  std::optional<TIssueScan> echec;
   try {
-    identification_ = protocole_.Identifie();
+    echec = IdentifieSpectro();
   } catch (const ESerialError& erreur) {
     return PortInutilisable(erreur);
   }
   if (interrompu_ || abandonne_) return Echec(kArrete, QStringLiteral("arrêté avant toute mesure"));
-  if (!identification_.trouve)
-    return Echec(kIntrouvable, QStringLiteral("Spectro non trouvé sur %1 : pas de réponse à la demande d'état")
-                                   .arg(NomPort()));
+  if (echec) return *echec;
   // The baseline stored for the instrument's whole range, not only for the
   // range the file's own keys name.
   spectro_.LitBlanc(ini_);
@@ -209,6 +222,85 @@ TIssueScan TSessionScan::PortInutilisable(const ESerialError& erreur) {
                                  .arg(NomPort(), QString::fromStdString(*chemin), QString::fromLocal8Bit(erreur.what())));
 }
 
+std::optional<TIssueScan> TSessionScan::IdentifieSpectro() {
+  protocole_.ConfigureVoie();
+  voie_.SetOpen(true);
+  protocole_.LitTexte(CoupeChaine(std::string(1, static_cast<char>(spectro_.Reset)) + spectro_.Status,
+                                  TProtocole::LongueurLigneStatut));
+  if (!protocole_.LiaisonOk)
+    return Echec(
+        kIntrouvable,
+        QStringLiteral("Spectro non trouvé sur %1 : pas de réponse à la demande d'état").arg(NomPort()));
+  TReponseSpectro numero, nom, version, mini, maxi;
+  const std::pair<const std::string&, TReponseSpectro&> demandes[] = {
+      {spectro_.GetNumero, numero}, {spectro_.GetNom, nom},    {spectro_.GetVersion, version},
+      {spectro_.GetLmini, mini},    {spectro_.GetLmaxi, maxi},
+  };
+  for (const auto& [commande, reponse] : demandes) {
+    if (auto echec = Demande(commande, reponse)) return echec;
+  }
+  const std::tuple<const std::string&, const TReponseSpectro&, QString> textes[] = {
+      {spectro_.GetNumero, numero, QStringLiteral("numéro vide")},
+      {spectro_.GetNom, nom, QStringLiteral("nom vide")},
+      {spectro_.GetVersion, version, QStringLiteral("version vide")}};
+  for (const auto& [commande, reponse, vide] : textes) {
+    if (reponse.valeur.find_first_not_of(' ') == std::string::npos)
+      return ReponseIncorrecte(commande, reponse, vide);
+  }
+  if (auto echec = LitGamme(mini, maxi)) return echec;
+  identification_.trouve = true;
+  identification_.nom = nom.valeur;
+  identification_.numero = numero.valeur;
+  identification_.version = version.valeur;
+  identification_.titre =
+      CoupeChaine(nom.valeur + "N\xb0" + numero.valeur + "  Version:" + version.valeur, LongueurChaine);
+  return std::nullopt;
+}
+
+std::optional<TIssueScan> TSessionScan::LitGamme(const TReponseSpectro& mini, const TReponseSpectro& maxi) {
+  const std::optional<double> basse = NombreSeul(mini.valeur);
+  if (!basse) return ReponseIncorrecte(spectro_.GetLmini, mini, QStringLiteral("pas de nombre"));
+  const std::optional<double> haute = NombreSeul(maxi.valeur);
+  if (!haute) return ReponseIncorrecte(spectro_.GetLmaxi, maxi, QStringLiteral("pas de nombre"));
+  if (*basse < 0) return ReponseIncorrecte(spectro_.GetLmini, mini, QStringLiteral("gamme impossible"));
+  // The window's bounds, without the span it invents for a range it cannot use.
+  const int miniL =
+      std::clamp(ArrondiEntier(*basse), TProtocole::LambdaMiniAppareil, TProtocole::LambdaMiniLue);
+  const int maxiL = ArrondiEntier(*haute);
+  if (maxiL <= miniL) return ReponseIncorrecte(spectro_.GetLmaxi, maxi, QStringLiteral("gamme impossible"));
+  spectro_.MiniL = miniL;
+  spectro_.MaxiL = maxiL;
+  return std::nullopt;
+}
+
+std::optional<TIssueScan> TSessionScan::Demande(const std::string& commande, TReponseSpectro& reponse) {
+  // The window's protocol keeps a reply from its fourth character on, past
+  // the echo of its own commands: here the echo is kept and checked.
+  Tspectro avecEcho = spectro_;
+  avecEcho.DebutReponse = 1;
+  TProtocole protocole(voie_, avecEcho);
+  protocole.LiaisonOk = protocole_.LiaisonOk;
+  reponse.brute = protocole.LitTexte(commande);
+  protocole_.LiaisonOk = protocole.LiaisonOk;
+  if (!protocole.LiaisonOk)
+    return Echec(
+        kLiaisonPerdue,
+        QStringLiteral("pas de réponse complète du spectro à %1").arg(QString::fromStdString(commande)));
+  const std::optional<std::string> valeur = ValeurRepondue(commande, reponse.brute);
+  if (!valeur)
+    return ReponseIncorrecte(commande, reponse, QStringLiteral("ce n'est pas la réponse à cette demande"));
+  reponse.valeur = *valeur;
+  return std::nullopt;
+}
+
+TIssueScan TSessionScan::ReponseIncorrecte(const std::string& commande, const TReponseSpectro& reponse,
+                                           const QString& pourquoi) {
+  // In one pass: the instrument's text is not searched for place-holders.
+  return Echec(kReponseIncorrecte,
+               QStringLiteral("le spectro a répondu « %1 » à %2 : %3")
+                   .arg(VersUnicode(reponse.brute), QString::fromStdString(commande), pourquoi));
+}
+
 bool TSessionScan::SpectroPret() {
   try {
     return protocole_.SpectroPret();
@@ -222,7 +314,7 @@ bool TSessionScan::SpectroPret() {
 void TSessionScan::Attend(std::function<void()> arret, std::function<void(std::uint16_t)> donnee) {
   arret_ = std::move(arret);
   donnee_ = std::move(donnee);
-  if (!termine_ && !perdue_ && !abandonne_) {
+  if (!termine_ && !perdue_ && !refus_ && !abandonne_) {
     QEventLoop boucle;
     boucle_ = &boucle;
     garde_.start();
@@ -245,7 +337,17 @@ void TSessionScan::PerteLiaison(const QString& pourquoi) {
   if (perdue_) return;
   perdue_ = true;
   pourquoiPerdue_ = pourquoi;
-  // Outside the call that met the error: the procedure is stopped from the
+  ArreteDiffere();
+}
+
+void TSessionScan::ReponseRefusee(const std::string& reponse, const QString& pourquoi) {
+  if (perdue_ || refus_) return;
+  refus_ = ReponseIncorrecte(spectro_.GetAbs, {reponse, {}}, pourquoi);
+  ArreteDiffere();
+}
+
+void TSessionScan::ArreteDiffere() {
+  // Outside the call that met the fault: the procedure is stopped from the
   // event loop, keeping what it measured.
   QTimer::singleShot(0, this, [this] {
     if (arret_) arret_();
@@ -270,6 +372,7 @@ void TSessionScan::Interrompt(int nombre) {
 std::optional<TIssueScan> TSessionScan::Interrompue(const QString& quoi) {
   if (abandonne_) return Echec(kArrete, QStringLiteral("%1 abandonné : rien n'a été écrit").arg(quoi));
   if (perdue_) return Echec(kLiaisonPerdue, QStringLiteral("liaison perdue pendant la mesure : %1").arg(pourquoiPerdue_));
+  if (refus_) return *refus_;
   if (interrompu_) return Echec(kArrete, QStringLiteral("%1 arrêté par l'utilisateur").arg(quoi));
   return std::nullopt;
 }
@@ -376,9 +479,9 @@ TIssueScan TSessionScan::Spectre() {
   TFichierSpectre fichier = FichierMesure(mesure, {debut, fin});
   std::optional<TIssueScan> arret = Interrompue(QStringLiteral("spectre"));
   if (fichier.Vide()) return arret.value_or(Echec(kArrete, QStringLiteral("aucun point mesuré : rien à écrire")));
-  // A spectrum cut short by a lost link is kept beside the file asked for,
-  // never under its name: a script must not take it for a whole one.
-  const QString chemin = perdue_ ? CheminPartiel(demande_.sortie) : demande_.sortie;
+  // A spectrum cut short (a lost link, Ctrl+C) is kept beside the file asked
+  // for, never under its name: a script must not take it for a whole one.
+  const QString chemin = arret ? CheminPartiel(demande_.sortie) : demande_.sortie;
   const FormatSpectre format = *FormatDuNom(chemin);
   QString erreur;
   if (!EnregistreSpectre(chemin, fichier, format, ContexteDuProgramme(fichier.date), erreur)) {
@@ -438,11 +541,17 @@ TIssueScan TSessionScan::Aller() {
   if (auto arret = Interrompue(QStringLiteral("déplacement"))) return *arret;
   commande.GOTOBtnClick();
   if (!commande.GOTOBtnVisible()) {
-    Attend([&commande] { commande.FormClose(); },
-           [this, &commande](std::uint16_t h) {
-             commande.DonneeRecue(h);
-             if (commande.GOTOBtnVisible()) Fin();
-           });
+    // Stopped, the move is no longer waited for: its acknowledgement would
+    // find no trigger.
+    Attend(
+        [this, &commande] {
+          commande.FormClose();
+          Fin();
+        },
+        [this, &commande](std::uint16_t h) {
+          commande.DonneeRecue(h);
+          if (commande.GOTOBtnVisible()) Fin();
+        });
     commande.FormClose();
   }
   if (auto arret = Interrompue(QStringLiteral("déplacement"))) return *arret;
@@ -453,28 +562,53 @@ TIssueScan TSessionScan::Aller() {
 }
 
 TIssueScan TSessionScan::Lire() {
-  double lambda = ValeurIndefinie;
-  std::string reponse;
-  try {
-    lambda = protocole_.LitValeur(spectro_.GetL);
-    if (protocole_.LiaisonOk) reponse = protocole_.LitTexte(spectro_.GetAbs);
-  } catch (const ESerialError& erreur) {
-    return Echec(kLiaisonPerdue, QStringLiteral("liaison perdue : %1").arg(QString::fromLocal8Bit(erreur.what())));
-  }
-  if (!protocole_.LiaisonOk) return Echec(kLiaisonPerdue, QStringLiteral("le spectro ne répond pas à la demande de mesure"));
-  double absorbance = ValeurIndefinie;
-  const bool lue = spectro_.DecodeMesure(reponse, absorbance);
+  // A value not read is null, whatever stopped the reading.
   TIssueScan issue;
-  issue.json["lambda"] = ArrondiEntier(lambda);
-  const QString lambdaTexte = QStringLiteral("λ=%1 nm").arg(ArrondiEntier(lambda));
-  if (lue) {
-    issue.json["absorbance"] = absorbance;
-    issue.message = QStringLiteral("%1  A=%2").arg(lambdaTexte, QString::number(absorbance, 'g', spectro_.Precision));
-  } else {
-    // "UNDER", "OVER" or "***": an answer, but no reading.
-    issue.json["absorbance"] = QJsonValue();
-    issue.json["reponse"] = VersUnicode(reponse);
-    issue.message = QStringLiteral("%1  pas de lecture (%2)").arg(lambdaTexte, VersUnicode(reponse));
+  issue.json = {{"lambda", QJsonValue()}, {"absorbance", QJsonValue()}};
+  const auto echec = [&issue](TIssueScan refus) {
+    refus.json = issue.json;
+    return refus;
+  };
+  TReponseSpectro reponse;
+  try {
+    std::optional<TIssueScan> refus = LitLambda(issue);
+    if (!refus) refus = Demande(spectro_.GetAbs, reponse);
+    if (refus && refus->code == kLiaisonPerdue)
+      refus->message = QStringLiteral("le spectro ne répond pas à la demande de mesure");
+    if (refus) return echec(*refus);
+  } catch (const ESerialError& erreur) {
+    return echec(Echec(kLiaisonPerdue,
+                       QStringLiteral("liaison perdue : %1").arg(QString::fromLocal8Bit(erreur.what()))));
   }
+  if (auto refus = LitAbsorbance(reponse, issue)) return echec(*refus);
   return issue;
+}
+
+std::optional<TIssueScan> TSessionScan::LitLambda(TIssueScan& issue) {
+  TReponseSpectro reponse;
+  if (auto refus = Demande(spectro_.GetL, reponse)) return refus;
+  const std::optional<double> lambda = NombreSeul(reponse.valeur);
+  if (!lambda) return ReponseIncorrecte(spectro_.GetL, reponse, QStringLiteral("pas de nombre"));
+  if (*lambda < 0 || *lambda > spectro_.MaxiL)
+    return ReponseIncorrecte(spectro_.GetL, reponse, QStringLiteral("longueur d'onde impossible"));
+  issue.json["lambda"] = ArrondiEntier(*lambda);
+  return std::nullopt;
+}
+
+std::optional<TIssueScan> TSessionScan::LitAbsorbance(const TReponseSpectro& reponse, TIssueScan& issue) {
+  const QString lambdaTexte = QStringLiteral("λ=%1 nm").arg(issue.json["lambda"].toInt());
+  const QString texte = VersUnicode(reponse.valeur);
+  if (SansLecture(reponse.valeur)) {
+    // An answer, but no reading.
+    issue.json["reponse"] = texte;
+    issue.message = QStringLiteral("%1  pas de lecture (%2)").arg(lambdaTexte, texte);
+    return std::nullopt;
+  }
+  if (auto refus = RefusAbsorbance(reponse.valeur, spectro_.MiniA, spectro_.MaxiA))
+    return ReponseIncorrecte(spectro_.GetAbs, reponse, *refus);
+  const double absorbance = *NombreSeul(reponse.valeur);
+  issue.json["absorbance"] = absorbance;
+  issue.message =
+      QStringLiteral("%1  A=%2").arg(lambdaTexte, QString::number(absorbance, 'g', spectro_.Precision));
+  return std::nullopt;
 }

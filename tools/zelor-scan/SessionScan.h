@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "export/FichierSpectre.h"
 #include "export/TexteSpectre.h"
@@ -63,6 +64,13 @@ class TSessionScan : public QObject {
   std::function<void(const QString&)> Remarque;
 
  private:
+  // A reply as it came (printable bytes, the closing check character
+  // dropped) and its value, after the echo of the command.
+  struct TReponseSpectro {
+    std::string brute;
+    std::string valeur;
+  };
+
   TIssueScan Commande();
   TIssueScan Identifie();
   TIssueScan Blanc();
@@ -75,6 +83,25 @@ class TSessionScan : public QObject {
   TFichierSpectre FichierMesure(const TSpectreMesure& mesure, TPlage balayage) const;
   TIssueScan Aller();
   TIssueScan Lire();
+  // The wavelength the instrument is at, into the issue's JSON; the failure
+  // when it gave none.
+  std::optional<TIssueScan> LitLambda(TIssueScan& issue);
+  // The absorbance reply into the issue: a reading, or the instrument's own
+  // "no reading"; the failure when it is neither.
+  std::optional<TIssueScan> LitAbsorbance(const TReponseSpectro& reponse, TIssueScan& issue);
+
+  // Opens the port and identifies the instrument as the window does, but
+  // takes only real answers: the failure when it is not there, does not
+  // answer whole or answers something else.
+  std::optional<TIssueScan> IdentifieSpectro();
+  // The instrument's range from its answers (MiniL, MaxiL), held to the
+  // window's lowest bound; refused when it holds no wavelength.
+  std::optional<TIssueScan> LitGamme(const TReponseSpectro& mini, const TReponseSpectro& maxi);
+  // Asks `commande`; the failure when no whole reply came (3) or the reply
+  // is not the answer to it (6).
+  std::optional<TIssueScan> Demande(const std::string& commande, TReponseSpectro& reponse);
+  TIssueScan ReponseIncorrecte(const std::string& commande, const TReponseSpectro& reponse,
+                               const QString& pourquoi);
 
   TIssueScan Echec(int code, const QString& message);
   TIssueScan PortInutilisable(const ESerialError& erreur);
@@ -85,6 +112,11 @@ class TSessionScan : public QObject {
   void Attend(std::function<void()> arret, std::function<void(std::uint16_t)> donnee);
   void Fin();
   void PerteLiaison(const QString& pourquoi);
+  // A reading of the procedure that is no real answer: the measurement is
+  // stopped as for a lost link.
+  void ReponseRefusee(const std::string& reponse, const QString& pourquoi);
+  // Stops the procedure from the event loop, keeping what it measured.
+  void ArreteDiffere();
   // The issue of a run that did not end normally; nothing when it did.
   std::optional<TIssueScan> Interrompue(const QString& quoi);
   QString NomPort() const;
@@ -107,6 +139,7 @@ class TSessionScan : public QObject {
   bool abandonne_ = false;   // second Ctrl+C
   bool perdue_ = false;
   QString pourquoiPerdue_;
+  std::optional<TIssueScan> refus_;  // a reading that was no real answer
 };
 
 // The configuration file: --ini, else ZELOR_INI, else the window's zelor.INI

@@ -62,6 +62,7 @@ void TMoteurProtocole::RecoitOctet(char octet, TInstant maintenant) {
     unite_.clear();
     ligne_.clear();
     mouvement_.ackDu = false;
+    prochainBavardage_.reset();
     Emet(TEvenementSim::Genre::AnnuleEnvoi);
     return;
   }
@@ -128,7 +129,8 @@ bool TMoteurProtocole::ExecuteLecture(const QByteArray& commande, TInstant maint
     valeur = Lecture(maintenant);
   else
     return false;
-  RepondTexte(commande.mid(1) + valeur);
+  const auto forcee = options_.reponsesForcees.constFind(commande);
+  RepondTexte(forcee != options_.reponsesForcees.cend() ? *forcee : commande.mid(1) + valeur);
   return true;
 }
 
@@ -180,9 +182,21 @@ void TMoteurProtocole::AllerA(double nm, TInstant maintenant) {
   mouvement_ = {depart, cible, maintenant, maintenant + std::chrono::duration_cast<THorloge::duration>(duree),
                 true};
   occupeJusqua_ = mouvement_.arrivee + std::chrono::milliseconds(options_.busyMs);
+  if (options_.bavardMs > 0) {
+    mouvement_.ackDu = false;
+    prochainBavardage_ = maintenant + std::chrono::milliseconds(options_.bavardMs);
+  }
+}
+
+void TMoteurProtocole::Bavarde(TInstant maintenant) {
+  while (prochainBavardage_ && maintenant >= *prochainBavardage_) {
+    RepondTexte("RPSBUSY");
+    *prochainBavardage_ += std::chrono::milliseconds(options_.bavardMs);
+  }
 }
 
 void TMoteurProtocole::Avance(TInstant maintenant) {
+  Bavarde(maintenant);
   if (mouvement_.ackDu && maintenant >= mouvement_.arrivee) {
     mouvement_.ackDu = false;
     RepondAck();
@@ -191,7 +205,7 @@ void TMoteurProtocole::Avance(TInstant maintenant) {
 
 std::optional<TInstant> TMoteurProtocole::ProchaineEcheance() const {
   if (mouvement_.ackDu) return mouvement_.arrivee;
-  return std::nullopt;
+  return prochainBavardage_;
 }
 
 double TMoteurProtocole::Position(TInstant maintenant) const {

@@ -73,6 +73,7 @@ class TMoteurProtocole {
   void ExecuteControle(const QByteArray& commande);
   void AllerA(double nm, TInstant maintenant);
   QByteArray Lecture(TInstant maintenant);
+  void Bavarde(TInstant maintenant);
   void RepondTexte(const QByteArray& corps);
   void RepondAck();
   void Emet(TEvenementSim::Genre genre, QByteArray octets = {});
@@ -87,6 +88,7 @@ class TMoteurProtocole {
   double zero_ = 0;
   TMouvement mouvement_;
   std::optional<TInstant> occupeJusqua_;
+  std::optional<TInstant> prochainBavardage_;  // babbling instead of the go-to's acknowledgement
   QByteArray ligne_;  // the command being received
   QByteArray unite_;  // raw bytes since the last logged unit
   std::vector<TEvenementSim> evenements_;

@@ -74,6 +74,8 @@ void DeclareOptions(QCommandLineParser& p) {
   drapeau("no-etx", "Les réponses ne finissent jamais par ETX.");
   valeur("chunk", "Écrit les réponses par paquets de N octets.", "N");
   valeur("disconnect-after", "Ferme la ligne après N commandes.", "N");
+  valeur("babble", "Après un déplacement, jamais d'ACK mais « RPSBUSY » toutes les N ms.", "ms");
+  valeur("answer", "Répond TEXTE à la commande CMD au lieu de sa réponse (répétable).", "CMD=TEXTE");
   valeur("log", "Journal des octets reçus et envoyés (sinon l'erreur standard).", "fichier");
 #ifdef _WIN32
   valeur("device-file", "Fichier recevant le nom du port.", "fichier");
@@ -135,6 +137,15 @@ void LitTout(TLecteur& l, TSimOptions& o) {
   l.Entier("truncate-every", 1, 1000000, &o.tronqueTous);
   l.Entier("chunk", 1, 65536, &o.tranche);
   l.Entier("disconnect-after", 1, 1000000000, &o.deconnecteApres);
+  l.Entier("babble", 1, 3600000, &o.bavardMs);
+  for (const QString& reponse : l.parseur.values("answer")) {
+    const qsizetype egal = reponse.indexOf(QLatin1Char('='));
+    if (egal <= 0) {
+      l.Refuse("answer", QStringLiteral("« commande=texte » attendu"));
+      break;
+    }
+    o.reponsesForcees.insert(reponse.left(egal).toLatin1(), reponse.mid(egal + 1).toLatin1());
+  }
 #ifndef _WIN32
   l.Entier("com", 1, 255, &o.com);
 #endif

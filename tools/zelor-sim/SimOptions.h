@@ -3,6 +3,8 @@
 // LitOptions, or directly by tests that run a simulator in-process.
 #pragma once
 
+#include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -48,6 +50,12 @@ struct TSimOptions {
   bool sansEtx = false;
   int tranche = 0;          // reply written in chunks of this many bytes; 0 = whole
   int deconnecteApres = 0;  // close the line after this many commands; 0 = never
+  // After a go-to, never the acknowledgement but an unasked busy status reply
+  // this often, until a reset; 0 = never.
+  int bavardMs = 0;
+  // The text (between STX and the check character) sent for a command
+  // instead of its own reply: "?RPTA" answered "RPTL500".
+  QMap<QByteArray, QByteArray> reponsesForcees;
 
   // Process.
   QString port;     // serial port to serve on (COM9, /dev/ttyS0); empty: a new pseudo-terminal

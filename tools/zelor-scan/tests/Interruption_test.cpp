@@ -97,10 +97,14 @@ TEST(InterruptionTest, CtrlCAndCtrlBreakAreCountedThenTheSystemsHandlingComesBac
 
 #else
 
-bool SigintParDefaut() {
+bool ParDefaut(int signal) {
   struct sigaction action {};
-  ::sigaction(SIGINT, nullptr, &action);
+  ::sigaction(signal, nullptr, &action);
   return action.sa_handler == SIG_DFL;
+}
+
+bool SigintParDefaut() {
+  return ParDefaut(SIGINT);
 }
 
 TEST(InterruptionTest, SigintIsCountedThenTheDefaultHandlingComesBack) {
@@ -118,6 +122,28 @@ TEST(InterruptionTest, SigintIsCountedThenTheDefaultHandlingComesBack) {
     EXPECT_TRUE(SigintParDefaut());
   }
   EXPECT_TRUE(SigintParDefaut());
+}
+
+// A job stopped (SIGTERM) or a session closed (SIGHUP) stops the measurement
+// as a first Ctrl+C and never abandons it; a reader gone (SIGPIPE) ends
+// nothing.
+TEST(InterruptionTest, EndOfTheJobOrSessionCountsAsAFirstCtrlCOnly) {
+  std::vector<int> vus;
+  {
+    TInterruption interruption;
+    interruption.SurInterruption = [&](int nombre) { vus.push_back(nombre); };
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    ASSERT_TRUE(Attends([&] { return vus.size() == 1; }));
+    ASSERT_EQ(::raise(SIGHUP), 0);
+    ASSERT_EQ(::raise(SIGPIPE), 0);
+    // Read after the SIGHUP, which added nothing.
+    ASSERT_EQ(::raise(SIGINT), 0);
+    ASSERT_TRUE(Attends([&] { return vus.size() == 2; }));
+    EXPECT_EQ(vus, (std::vector<int>{1, 2}));
+    EXPECT_TRUE(SigintParDefaut());
+    EXPECT_FALSE(ParDefaut(SIGTERM));
+  }
+  for (const int signal : {SIGTERM, SIGHUP, SIGPIPE}) EXPECT_TRUE(ParDefaut(signal)) << signal;
 }
 
 #endif

@@ -37,6 +37,11 @@ constexpr int PortDeTest = 45;
 const QString NomPort = QStringLiteral("COM45");
 // Longest a run of the program may take here before the test gives up.
 constexpr int DelaiProgrammeMs = 120000;
+// The instrument's answer limit given to the runs that must give up on it.
+constexpr int AttenteCourteS = 3;
+// An answer limit a stopped run must not wait for: it would end it as a lost
+// link instead.
+constexpr int AttenteLongueS = 60;
 
 // A motor slow enough for a scan to be caught half-way, over the sample.
 void MoteurLent(TSimOptions& o) {
@@ -74,6 +79,15 @@ class ScanBoutEnBout : public ::testing::Test {
     qputenv("ZELOR_COMPORTS", carte.toLocal8Bit());
     simulateur->Start();
   }
+  // A case of a table: a new folder (log, configuration, files) and a new
+  // simulator.
+  void Recommence(const std::function<void(TSimOptions&)>& regle = {}) {
+    TearDown();
+    ASSERT_TRUE(dossier.remove());
+    dossier = QTemporaryDir();
+    options = TSimOptions();
+    Demarre(regle);
+  }
   void TearDown() override {
     if (simulateur) {
       simulateur->Stop();
@@ -85,6 +99,13 @@ class ScanBoutEnBout : public ::testing::Test {
 
   QString Ini() const { return dossier.filePath("zelor.INI"); }
   QString Chemin(const QString& nom) const { return dossier.filePath(nom); }
+
+  // The spectrum files named by a table's case, in the case's folder.
+  QStringList DansLeDossier(const QStringList& arguments) const {
+    QStringList chemins;
+    for (const QString& a : arguments) chemins << (a.endsWith(".jdx") ? Chemin(a) : a);
+    return chemins;
+  }
 
   QStringList Arguments(QStringList arguments) const {
     return arguments << "--port" << NomPort << "--ini" << Ini();
@@ -101,7 +122,11 @@ class ScanBoutEnBout : public ::testing::Test {
 
   static Sortie Fin(QProcess& p) {
     Sortie s;
-    EXPECT_TRUE(p.waitForFinished(DelaiProgrammeMs)) << "zelor-scan toujours en marche";
+    if (!p.waitForFinished(DelaiProgrammeMs)) {
+      ADD_FAILURE() << "zelor-scan toujours en marche";
+      p.kill();
+      p.waitForFinished();
+    }
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     s.code = p.exitCode();
     s.out = QString::fromUtf8(p.readAllStandardOutput());
@@ -115,6 +140,24 @@ class ScanBoutEnBout : public ::testing::Test {
     p.start();
     EXPECT_TRUE(p.waitForStarted());
     return Fin(p);
+  }
+
+  // Starts a run and waits until the instrument was asked `commande` for the
+  // `nombre`-th time (the run is then in the middle of its measurement).
+  void LanceJusqua(QProcess& p, const QStringList& arguments, const std::string& commande, int nombre) const {
+    Prepare(p, arguments);
+    p.start();
+    ASSERT_TRUE(p.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Compte(Recu(), commande) >= nombre || p.state() == QProcess::NotRunning; },
+        DelaiProgrammeMs));
+    ASSERT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
+  }
+
+  static int Compte(const std::string& texte, const std::string& motif) {
+    int n = 0;
+    for (std::size_t i = texte.find(motif); i != std::string::npos; i = texte.find(motif, i + 1)) ++n;
+    return n;
   }
 
   // The solvent curve as a recorded baseline, so a test starts at the scan.
@@ -228,38 +271,250 @@ TEST_F(ScanBoutEnBout, BlancPuisSpectreDansChaqueFormat) {
   EXPECT_EQ(QDir(dossier.path()).entryList({"e.*"}, QDir::Files).size(), 3);
 }
 
-TEST_F(ScanBoutEnBout, CtrlCEcritLesPointsMesures) {
+// Ctrl+C, and a batch system's or a closed session's end, stop a scan as
+// "Stop" does: the points measured so far are written beside the file asked
+// for, never over a file already there.
+TEST_F(ScanBoutEnBout, SignalArreteLeSpectreEtGardeLesPointsACote) {
+  struct Cas {
+    const char* nom;
+    int signal;
+    bool partielExiste;  // a file of the partial name is there already
+    const char* ecrit;   // where the points must go
+  };
+  const Cas cas[] = {
+      {"Ctrl+C", SIGINT, false, "arrete-partiel.csv"},
+      {"Ctrl+C, partiel déjà là", SIGINT, true, "arrete-partiel-2.csv"},
+      {"fin du travail", SIGTERM, false, "arrete-partiel.csv"},
+      {"session fermée", SIGHUP, false, "arrete-partiel.csv"},
+  };
+  const QByteArray complet = "un spectre complet\n";
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    Recommence(MoteurLent);
+    EcritBlanc();
+    const QString sortie = Chemin("arrete.csv");
+    QStringList dejaLa{sortie};
+    if (c.partielExiste) dejaLa << Chemin("arrete-partiel.csv");
+    for (const QString& chemin : dejaLa) {
+      QFile f(chemin);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(complet);
+    }
+    QProcess p;
+    Prepare(p, {"spectre", "--from", "400", "--to", "700", "-o", sortie, "--json"});
+    p.start();
+    ASSERT_TRUE(p.waitForStarted());
+    QString err;
+    // The second progress line: a fifth of the range is measured.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          err += QString::fromUtf8(p.readAllStandardError());
+          return err.count("Spectre : ") >= 2 || p.state() == QProcess::NotRunning;
+        },
+        DelaiProgrammeMs));
+    ASSERT_EQ(p.state(), QProcess::Running) << err.toStdString();
+    ASSERT_EQ(::kill(static_cast<pid_t>(p.processId()), c.signal), 0);
+    const Sortie r = Fin(p);
+    EXPECT_EQ(r.code, kArrete) << (err + r.err).toStdString();
+    EXPECT_TRUE(r.err.contains("arrêté par l'utilisateur")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(c.ecrit)) << r.err.toStdString();
+    const QJsonObject o = r.Json();
+    EXPECT_EQ(o["code"].toInt(), kArrete);
+    EXPECT_EQ(o["fichier"].toString().toStdString(), Chemin(c.ecrit).toStdString());
+    for (const QString& chemin : dejaLa) {
+      QFile f(chemin);
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      EXPECT_EQ(f.readAll(), complet) << chemin.toStdString();
+    }
+    const TLectureSpectre lu = OuvreSpectre(Chemin(c.ecrit));
+    ASSERT_TRUE(lu.spectre) << lu.erreur.toStdString();
+    EXPECT_EQ(o["premier"].toInt(), lu.spectre->premier);
+    EXPECT_EQ(o["dernier"].toInt(), lu.spectre->dernier);
+    // The points so far: a part of the range, from the bound the scan started at.
+    EXPECT_GE(lu.spectre->dernier - lu.spectre->premier, 30);
+    EXPECT_LT(lu.spectre->dernier - lu.spectre->premier, 300);
+    EXPECT_TRUE(lu.spectre->premier == 400 || lu.spectre->dernier == 700);
+    VerifieModele(*lu.spectre);
+  }
+}
+
+// A move is stopped at once, whatever answer limit it was given.
+TEST_F(ScanBoutEnBout, SignalArreteUnDeplacementSansAttendre) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    Recommence([](TSimOptions& o) {
+      MoteurLent(o);
+      o.msParNm = 20;
+    });
+    QProcess p;
+    LanceJusqua(p, {"aller", "1000", "--attente", QString::number(AttenteLongueS)}, "?GTO", 1);
+    ASSERT_EQ(::kill(static_cast<pid_t>(p.processId()), signal), 0);
+    const Sortie r = Fin(p);
+    EXPECT_EQ(r.code, kArrete) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("déplacement arrêté par l'utilisateur")) << r.err.toStdString();
+  }
+}
+
+// "… 2>&1 | head -1": the reader goes away after the first progress line;
+// the scan still ends and writes its file.
+TEST_F(ScanBoutEnBout, LecteurDeLaProgressionParti) {
   Demarre(MoteurLent);
   EcritBlanc();
-  const QString sortie = Chemin("arrete.csv");
+  const QString sortie = Chemin("tube.jdx");
   QProcess p;
-  Prepare(p, {"spectre", "--from", "400", "--to", "700", "-o", sortie, "--json"});
+  Prepare(p, {});
+  // The pipeline's status is the program's own.
+  p.setProgram("/bin/bash");
+  p.setArguments(QStringList{"-c", "\"$0\" \"$@\" 2>&1 | head -1; exit ${PIPESTATUS[0]}", ZELOR_SCAN_EXE} +
+                 Arguments({"spectre", "--from", "400", "--to", "700", "-o", sortie}));
   p.start();
   ASSERT_TRUE(p.waitForStarted());
-  QString err;
-  // The second progress line: a fifth of the range is measured.
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        err += QString::fromUtf8(p.readAllStandardError());
-        return err.count("Spectre : ") >= 2 || p.state() == QProcess::NotRunning;
-      },
-      DelaiProgrammeMs));
-  ASSERT_EQ(p.state(), QProcess::Running) << err.toStdString();
-  ASSERT_EQ(::kill(static_cast<pid_t>(p.processId()), SIGINT), 0);
   const Sortie r = Fin(p);
-  EXPECT_EQ(r.code, kArrete) << (err + r.err).toStdString();
-  EXPECT_TRUE(r.err.contains("arrêté par l'utilisateur")) << r.err.toStdString();
-  const QJsonObject o = r.Json();
-  EXPECT_EQ(o["code"].toInt(), kArrete);
+  EXPECT_TRUE(r.out.startsWith("Spectre : λ=")) << r.out.toStdString();
+  EXPECT_EQ(r.out.count('\n'), 1) << r.out.toStdString();
+  // Not killed by its first write into the closed pipe.
+  EXPECT_EQ(r.code, kTermine) << r.err.toStdString();
   const TLectureSpectre lu = OuvreSpectre(sortie);
   ASSERT_TRUE(lu.spectre) << lu.erreur.toStdString();
-  EXPECT_EQ(o["premier"].toInt(), lu.spectre->premier);
-  EXPECT_EQ(o["dernier"].toInt(), lu.spectre->dernier);
-  // The points so far: a part of the range, from the bound the scan started at.
-  EXPECT_GE(lu.spectre->dernier - lu.spectre->premier, 30);
-  EXPECT_LT(lu.spectre->dernier - lu.spectre->premier, 300);
-  EXPECT_TRUE(lu.spectre->premier == 400 || lu.spectre->dernier == 700);
-  VerifieModele(*lu.spectre);
+  EXPECT_EQ(lu.spectre->premier, 400);
+  EXPECT_EQ(lu.spectre->dernier, 700);
+}
+
+// After a go-to the instrument never acknowledges but keeps saying it is
+// busy: its chatter is no progress, and the run gives up after --attente.
+TEST_F(ScanBoutEnBout, SpectroBavardTenuPourPerdu) {
+  const QString attente = QString::number(AttenteCourteS);
+  const QStringList commandes[] = {
+      {"blanc", "--attente", attente},
+      {"spectre", "--from", "400", "--to", "700", "-o", "bavard.jdx", "--attente", attente},
+      {"aller", "600", "--attente", attente},
+  };
+  for (const QStringList& arguments : commandes) {
+    SCOPED_TRACE(arguments.first().toStdString());
+    Recommence([](TSimOptions& o) { o.bavardMs = 500; });
+    EcritBlanc();
+    const Sortie r = Lance(DansLeDossier(arguments) << "--json");
+    EXPECT_EQ(r.code, kLiaisonPerdue) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("ne répond plus depuis %1 s").arg(AttenteCourteS)))
+        << r.err.toStdString();
+    EXPECT_EQ(r.Json()["code"].toInt(-1), kLiaisonPerdue);
+    EXPECT_FALSE(QFileInfo::exists(Chemin("bavard.jdx")));
+  }
+}
+
+// zelor-scan takes nothing but a real answer to what it asked: another
+// command's reply, a reply without its number, an impossible value or an
+// empty identification field fail with a code of their own; a reply cut
+// short is a lost link.
+TEST_F(ScanBoutEnBout, ReponsesIncorrectesRefusees) {
+  struct Cas {
+    const char* nom;
+    const char* commande;  // of the instrument, whose reply is replaced
+    const char* reponse;   // empty: the text reply of rank `coupee` is cut instead
+    int coupee;
+    QStringList arguments;
+    int code;
+    const char* message;
+  };
+  const QStringList lire{"lire"};
+  const QStringList identify{"identify"};
+  const QStringList spectre{"spectre", "--from", "400", "--to", "700", "-o", "faux.jdx"};
+  const Cas cas[] = {
+      {"autre réponse que la mesure", "?RPTA", "RPTL500", 0, lire, kReponseIncorrecte,
+       "le spectro a répondu « RPTL500 » à ?RPTA"},
+      {"mesure sans nombre", "?RPTA", "RPTAabc", 0, lire, kReponseIncorrecte,
+       "« RPTAabc » à ?RPTA : pas de nombre"},
+      {"mesure abîmée", "?RPTA", "RPTA0.1Z34", 0, lire, kReponseIncorrecte, "pas de nombre"},
+      {"absorbance impossible", "?RPTA", "RPTA500", 0, lire, kReponseIncorrecte, "absorbance impossible"},
+      {"longueur d'onde sans nombre", "?RPTL", "RPTLabc", 0, lire, kReponseIncorrecte,
+       "« RPTLabc » à ?RPTL : pas de nombre"},
+      {"longueur d'onde d'une autre demande", "?RPTL", "RPTA0.5", 0, lire, kReponseIncorrecte,
+       "« RPTA0.5 » à ?RPTL"},
+      {"mesure coupée", "?RPTA", "", 8, lire, kLiaisonPerdue,
+       "le spectro ne répond pas à la demande de mesure"},
+      {"numéro d'une autre demande", "?RPTN", "RPTV2.10", 0, identify, kReponseIncorrecte,
+       "« RPTV2.10 » à ?RPTN"},
+      {"nom vide", "?RPTi", "RPTi", 0, identify, kReponseIncorrecte, "nom vide"},
+      {"gamme sans nombre", "?RPTu", "RPTuabc", 0, identify, kReponseIncorrecte, "« RPTuabc » à ?RPTu"},
+      {"gamme impossible", "?RPTu", "RPTu150", 0, identify, kReponseIncorrecte, "gamme impossible"},
+      {"identification coupée", "?RPTi", "", 3, identify, kLiaisonPerdue,
+       "pas de réponse complète du spectro à ?RPTi"},
+      {"spectre sur une identification fausse", "?RPTl", "RPTlabc", 0, spectre, kReponseIncorrecte,
+       "« RPTlabc » à ?RPTl"},
+  };
+
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    Recommence([&c](TSimOptions& o) {
+      if (*c.reponse)
+        o.reponsesForcees.insert(c.commande, c.reponse);
+      else
+        o.tronqueTous = c.coupee;
+    });
+    EcritBlanc();
+    const Sortie r = Lance(DansLeDossier(c.arguments) << "--json");
+    EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
+    const QJsonObject o = r.Json();
+    EXPECT_EQ(o["code"].toInt(-1), c.code);
+    if (c.arguments.first() == "lire") {
+      EXPECT_TRUE(o["absorbance"].isNull()) << r.out.toStdString();
+      if (QByteArray(c.commande) == "?RPTL") {
+        EXPECT_TRUE(o["lambda"].isNull()) << r.out.toStdString();
+      }
+    }
+    if (c.arguments.first() == "identify") {
+      EXPECT_FALSE(o.contains("lambda_min")) << r.out.toStdString();
+      EXPECT_FALSE(o.contains("nom")) << r.out.toStdString();
+    }
+    EXPECT_EQ(Recu().find("?GTO"), std::string::npos);
+    EXPECT_FALSE(QFileInfo::exists(Chemin("faux.jdx")));
+  }
+}
+
+// A reading of a baseline or a scan that is no real answer stops the
+// measurement: the baseline is not saved, the points of a scan go beside
+// the file asked for.
+TEST_F(ScanBoutEnBout, MesureIncorrecteArreteLaMesure) {
+  struct Cas {
+    const char* nom;
+    const char* reponse;  // to every reading request
+    QStringList arguments;
+    const char* message;
+  };
+  const Cas cas[] = {
+      {"blanc, mesure sans nombre", "RPTAabc", {"blanc"}, "« RPTAabc » à ?RPTA : pas de nombre"},
+      {"spectre, autre réponse que la mesure", "RPTL500", {"spectre", "-o", "faux.jdx"},
+       "« RPTL500 » à ?RPTA : ce n'est pas la réponse à cette demande"},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    Recommence([&c](TSimOptions& o) { o.reponsesForcees.insert("?RPTA", c.reponse); });
+    EcritBlanc();
+    QFile ini(Ini());
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QByteArray configuration = ini.readAll();
+    ini.close();
+    const Sortie r = Lance(DansLeDossier(c.arguments) << "--json" << "--from" << "400" << "--to" << "700");
+    EXPECT_EQ(r.code, kReponseIncorrecte) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
+    EXPECT_EQ(r.Json()["code"].toInt(-1), kReponseIncorrecte);
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ini.readAll() == configuration) << "configuration changée";
+    EXPECT_FALSE(QFileInfo::exists(Chemin("faux.jdx")));
+  }
+}
+
+// "UNDER", "OVER" and "***" are the instrument's own answers: no reading,
+// but no failure either.
+TEST_F(ScanBoutEnBout, LireHorsGammeSansEchec) {
+  Demarre([](TSimOptions& o) { o.reponsesForcees.insert("?RPTA", "RPTAOVER"); });
+  const Sortie r = Lance({"lire", "--json"});
+  EXPECT_EQ(r.code, kTermine) << r.err.toStdString();
+  const QJsonObject o = r.Json();
+  EXPECT_EQ(o["lambda"].toInt(), 500);
+  EXPECT_TRUE(o["absorbance"].isNull());
+  EXPECT_EQ(o["reponse"].toString(), "OVER");
 }
 
 TEST_F(ScanBoutEnBout, DeuxCtrlCAbandonnentSansEcrire) {

@@ -59,7 +59,8 @@ points=$(node -e 'const d = JSON.parse(require("fs").readFileSync(process.argv[1
   "$travail/lu.json" 2>/dev/null || echo 0)
 [ "$points" -eq 401 ] || echoue "le lecteur indépendant lit $points points au lieu de 401 ($(head -c 300 "$travail/lu.json"))"
 
-# Ctrl+C in the middle of a scan: the points so far are written, code 5.
+# Ctrl+C in the middle of a scan: the points so far are written beside the
+# file asked for, code 5.
 # The signal goes to the Wine process itself (exec), which turns it into
 # the console's Ctrl+C.
 (exec "$lance_wine" "$travail/zelor-scan.exe" spectre --ini "$ini" --port "COM$com" --from 350 --to 750 \
@@ -72,6 +73,7 @@ attends "$AttenteMesure" processus_fini "$pid" || echoue "Ctrl+C n'arrête pas l
 code=0
 wait "$pid" || code=$?
 [ "$code" -eq "$CodeArrete" ] || echoue "code de sortie $code au lieu de $CodeArrete ($(cat "$travail/arret.out"))"
-[ -s "$travail/arrete.csv" ] || echoue "les points mesurés avant Ctrl+C ne sont pas écrits"
+[ -s "$travail/arrete-partiel.csv" ] || echoue "les points mesurés avant Ctrl+C ne sont pas écrits"
+[ ! -e "$travail/arrete.csv" ] || echoue "un spectre arrêté est écrit sous le nom demandé"
 kill -USR1 "$(pid_simulateur scan)"  # back to the blank
 echo "zelor-scan sous Wine : tout est bon"

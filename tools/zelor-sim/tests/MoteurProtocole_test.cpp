@@ -220,6 +220,8 @@ const TCasDefaut kDefauts[] = {
        EXPECT_EQ(differences, 1);
        EXPECT_EQ(s[2 * kNumero.size()], '\x06');  // acknowledgements pass unchanged
      }},
+    {"answer_replaced", [](TSimOptions& o) { o.reponsesForcees.insert("?RPTN", "RPTV2.10"); },
+     [](const QByteArray& s) { EXPECT_EQ(s, "\x02RPTV2.10X\x03\x02RPTV2.10X\x03\x06\x02RPSONX\x03"); }},
 };
 
 class DefautTest : public testing::TestWithParam<TCasDefaut> {};
@@ -233,6 +235,18 @@ TEST_P(DefautTest, RepliesCarryTheFault) {
 
 INSTANTIATE_TEST_SUITE_P(Defauts, DefautTest, testing::ValuesIn(kDefauts),
                          [](const auto& info) { return std::string(info.param.nom); });
+
+TEST(Moteur, BabblesBusyInsteadOfAcknowledgingUntilAReset) {
+  TSimOptions o = Rapide();
+  o.bavardMs = 500;
+  TBanc banc(o);
+  EXPECT_EQ(banc.Envoie("?GTO600\r"), "");
+  EXPECT_EQ(banc.Avance(kT0 + 1200ms), "\x02RPSBUSYX\x03\x02RPSBUSYX\x03");
+  EXPECT_EQ(banc.moteur.ProchaineEcheance(), kT0 + 1500ms);
+  EXPECT_EQ(banc.Envoie("@", kT0 + 1300ms), "");
+  EXPECT_EQ(banc.Avance(kT0 + 5s), "");
+  EXPECT_FALSE(banc.moteur.ProchaineEcheance());
+}
 
 TEST(Moteur, DisconnectsAfterTheNthCommandAndThenHearsNothing) {
   TSimOptions o = Rapide();

@@ -8,7 +8,8 @@ TEST(SimOptions, ReadsTheOptionsThatShapeTheInstrument) {
   QString erreur;
   const auto o =
       LitOptions({"--fast", "--seed", "42", "--cuvette", "sample", "--bad-nm", "480-490", "--truncate",
-                  "--lowest-nm", "200", "--highest-nm", "900", "--com", "3", "--chunk", "4"},
+                  "--lowest-nm", "200", "--highest-nm", "900", "--com", "3", "--chunk", "4",
+                  "--babble", "500", "--answer", "?RPTA=RPTL500", "--answer", "?RPTN="},
                  &erreur);
   ASSERT_TRUE(o) << erreur.toStdString();
   EXPECT_TRUE(o->rapide);
@@ -23,6 +24,9 @@ TEST(SimOptions, ReadsTheOptionsThatShapeTheInstrument) {
   EXPECT_EQ(o->lambdaMaxi, 900);
   EXPECT_EQ(o->com, 3);
   EXPECT_EQ(o->tranche, 4);
+  EXPECT_EQ(o->bavardMs, 500);
+  const QMap<QByteArray, QByteArray> forcees{{"?RPTA", "RPTL500"}, {"?RPTN", ""}};
+  EXPECT_EQ(o->reponsesForcees, forcees);
 }
 
 TEST(SimOptions, BadInputGivesAFrenchMessageNamingTheOption) {
@@ -36,6 +40,8 @@ TEST(SimOptions, BadInputGivesAFrenchMessageNamingTheOption) {
       {{"--bad-nm", "490-480"}, "--bad-nm"},
       {{"--lowest-nm", "900", "--highest-nm", "800"}, "--highest-nm"},
       {{"--com", "0"}, "--com"},
+      {{"--answer", "RPTL500"}, "--answer"},
+      {{"--babble", "0"}, "--babble"},
       {{"--frobnicate"}, "Option inconnue"},
       {{"extra"}, "Argument inattendu"},
   };
