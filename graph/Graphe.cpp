@@ -46,8 +46,11 @@ std::string_view Titre(const Tmonde& monde, TexteTitre& tampon) {
 
 // Graduation n of an axis, or false past its end or where it no longer grows.
 bool ValeurGraduation(const Tmonde& monde, int n, double& v) {
-  // Fused, so that n * pas may exceed the double range near its top.
-  const double suivante = std::fma(n, monde.pas, monde.premiereGrad);
+  // Fused, so that n * pas may exceed the double range near its top. Some C
+  // libraries (mingw-w64's) round the product first and overflow there:
+  // halved, the same sum stays in range (halving and doubling are exact).
+  double suivante = std::fma(n, monde.pas, monde.premiereGrad);
+  if (!std::isfinite(suivante)) suivante = 2 * (0.5 * monde.premiereGrad + n * (0.5 * monde.pas));
   if (n > 0 && !(suivante > v)) return false;
   v = suivante;
   return v < monde.maxi || n == 0;
