@@ -34,16 +34,14 @@ function(zelor_add_fuzz_target name)
   if(NOT F_MAX_LEN)
     set(F_MAX_LEN ${ZELOR_FUZZ_MAX_LEN_DEFAULT})
   endif()
-  # The targets have not been tried under Wine: the Windows build leaves them out.
-  if(WIN32)
-    return()
-  endif()
-
   add_executable(${name}_fuzz_replay ${F_SOURCES} ${ZELOR_FUZZ_REPLAY_MAIN})
   target_link_libraries(${name}_fuzz_replay PRIVATE ${F_LINK})
   add_test(NAME ${name}_fuzz_replay COMMAND ${name}_fuzz_replay ${F_CORPUS})
   set_tests_properties(${name}_fuzz_replay PROPERTIES LABELS "${F_LABEL}" TIMEOUT 120
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ZELOR_WINE_ENVIRONMENT}")
+  if(ZELOR_WINEPREFIX)
+    set_tests_properties(${name}_fuzz_replay PROPERTIES FIXTURES_REQUIRED wine RESOURCE_LOCK wine)
+  endif()
 
   if(ZELOR_FUZZ)
     add_executable(${name}_fuzz ${F_SOURCES})

@@ -54,8 +54,9 @@ while read -r name max_len program corpus; do
   "$program" "$new" "$corpus" -max_total_time=$((minutes * 60)) -max_len="$max_len" \
     -timeout="$InputTimeout" -rss_limit_mb="$MemoryLimitMb" -artifact_prefix="$artifacts/" \
     -print_final_stats=1 >"$log" 2>&1 || status=$?
-  grep -E '^#[0-9]+ +(DONE|INITED)|stat::number_of_executed_units|stat::average_exec_per_sec|stat::peak_rss_mb' \
-    "$log" || true
+  # The last progress line (coverage, corpus) and the run's figures.
+  grep -E '^#[0-9]+' "$log" | tail -n 1 || true
+  grep -E 'stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)' "$log" || true
   kept=0
   for input in "$artifacts"/crash-* "$artifacts"/leak-* "$artifacts"/timeout-* "$artifacts"/oom-*; do
     [ -f "$input" ] || continue

@@ -14,18 +14,15 @@
 #include "instrument/Protocole.h"
 #include "serial/ComPort.h"
 
-#ifndef _WIN32
+// The configuration is read from a path; only an anonymous memory file gives
+// one without writing a file (Linux), so the target is left out elsewhere.
 #include <sys/mman.h>
 #include <unistd.h>
-#else
-#include <QTemporaryFile>
-#endif
 
 namespace {
 
 constexpr int kChiffresMaximaux = 18;
 
-#ifndef _WIN32
 // The bytes behind a path without any file on disk: an anonymous memory file
 // reached through /proc, rewritten for each input.
 QString CheminDuContenu(const std::uint8_t* donnees, std::size_t taille) {
@@ -37,18 +34,6 @@ QString CheminDuContenu(const std::uint8_t* donnees, std::size_t taille) {
   }
   return QStringLiteral("/proc/self/fd/%1").arg(fd);
 }
-#else
-// Windows has no anonymous file with a path: a temporary file stands in.
-QString CheminDuContenu(const std::uint8_t* donnees, std::size_t taille) {
-  static QTemporaryFile fichier;
-  if (!fichier.isOpen() && !fichier.open()) std::abort();
-  fichier.resize(0);
-  fichier.seek(0);
-  fichier.write(reinterpret_cast<const char*>(donnees), static_cast<qint64>(taille));
-  fichier.flush();
-  return fichier.fileName();
-}
-#endif
 
 void Rompue(const char* promesse) {
   std::fprintf(stderr, "configuration : %s\n", promesse);
