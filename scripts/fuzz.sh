@@ -21,7 +21,11 @@ readonly List=$Build/fuzz-targets.txt
 readonly DefaultMinutes=10
 # An input taking longer than this (seconds) counts as a hang.
 readonly InputTimeout=10
-readonly MemoryLimitMb=2048
+# Past this the run stops as out of memory. Millions of runs grow the
+# sanitizer's heap well past what one input needs; a smaller quarantine of
+# freed blocks (still far larger than any input's) keeps that in check.
+readonly MemoryLimitMb=3072
+readonly QuarantineMb=64
 
 target=${1:-all}
 minutes=${2:-$DefaultMinutes}
@@ -41,6 +45,7 @@ mapfile -t programs < <(awk -v t="$target" 't == "all" || $1 == t { print $1 "_f
 cmake --build "$Build" --target "${programs[@]}" -j2
 
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=$QuarantineMb}
 found=0
 while read -r name max_len program corpus; do
   [ "$target" = all ] || [ "$target" = "$name" ] || continue
