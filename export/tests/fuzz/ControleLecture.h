@@ -15,7 +15,7 @@ inline QByteArray OctetsFuzz(const std::uint8_t* donnees, std::size_t taille) {
   return QByteArray(reinterpret_cast<const char*>(donnees), static_cast<qsizetype>(taille));
 }
 
-inline void Rompue(const char* promesse) {
+[[noreturn]] inline void Rompue(const char* promesse) {
   std::fprintf(stderr, "lecteur de spectre : %s\n", promesse);
   std::abort();
 }

@@ -1,6 +1,6 @@
-// Any bytes as a command sent to the program's DDE server: the server answers
-// once, runs or refuses without a crash, shows at most one message and asks
-// for the focus at most once; a refused command shows nothing. The first byte
+// Any bytes as a command sent to the program's DDE server: the server runs or
+// refuses it without a crash, shows at most one message and asks for the
+// focus at most once; a refused command shows nothing. The first byte
 // picks the topic (the server's own, in either case, or the form's caption,
 // which runs nothing); the rest is the command text.
 #include <QCoreApplication>
@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "export/TFormDDE.h"
 
@@ -28,7 +29,8 @@ struct Serveur {
 };
 
 // No session bus, display or registry file: the parser alone is under test.
-QCoreApplication& Application() {
+// Set once, before the application and the server exist.
+Serveur& ServeurSansBus() {
   qunsetenv("DBUS_SESSION_BUS_ADDRESS");
   qunsetenv("DISPLAY");
   qputenv("XDG_RUNTIME_DIR", "/nonexistent-zelor-runtime");
@@ -37,10 +39,11 @@ QCoreApplication& Application() {
   static char nom[] = "zelor-fuzz";
   static char* argv[] = {nom, nullptr};
   static QCoreApplication application(argc, argv);
-  return application;
+  static Serveur serveur;
+  return serveur;
 }
 
-void Rompue(const char* promesse) {
+[[noreturn]] void Rompue(const char* promesse) {
   std::fprintf(stderr, "serveur DDE : %s\n", promesse);
   std::abort();
 }
@@ -48,8 +51,7 @@ void Rompue(const char* promesse) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t taille) {
-  Application();
-  static Serveur serveur;
+  static Serveur& serveur = ServeurSansBus();
   if (taille == 0) return 0;
   static const QString topics[] = {QString::fromLatin1(TFormDDE::kTopicServeur), QStringLiteral("serveurdde"),
                                    QString::fromLatin1(TFormDDE::kCaption)};

@@ -35,7 +35,7 @@ QString CheminDuContenu(const std::uint8_t* donnees, std::size_t taille) {
   return QStringLiteral("/proc/self/fd/%1").arg(fd);
 }
 
-void Rompue(const char* promesse) {
+[[noreturn]] void Rompue(const char* promesse) {
   std::fprintf(stderr, "configuration : %s\n", promesse);
   std::abort();
 }

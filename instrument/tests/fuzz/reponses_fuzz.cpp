@@ -1,10 +1,12 @@
 // Any bytes as the instrument's replies. The first byte is where the useful
-// part of a reply starts (DebutReponse, read from the configuration); the
+// part of a reply starts (DebutReponse, a setting of the link); the
 // rest is cut into replies at each end-of-message byte, and each reply is
 // decoded the ways the program decodes them: the identification's texts and
 // range, the wavelength and the absorbance readings.
-#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -15,16 +17,26 @@
 
 namespace {
 
+[[noreturn]] void Rompue(const char* promesse) {
+  std::fprintf(stderr, "réponse du spectrophotomètre : %s\n", promesse);
+  std::abort();
+}
+
+// Promises kept whatever the reply: a finite number (or ValeurIndefinie), the
+// nearest whole wavelength or 0, a reading that is a real number, a title
+// within its capacity.
 void Decode(const TProtocole& protocole, const Tspectro& spectro, const std::string& brute) {
   const std::string reponse = protocole.TrimReponse(brute);
-  volatile double valeur = spectro.ExtraitNombre(reponse);
-  volatile int lambda = std::clamp(ArrondiEntier(valeur), TProtocole::LambdaMiniAppareil, TProtocole::LambdaMiniLue);
+  if (reponse.size() > brute.size()) Rompue("réponse rognée plus longue que reçue");
+  const double valeur = spectro.ExtraitNombre(reponse);
+  if (!std::isfinite(valeur)) Rompue("nombre infini ou NaN");
+  const int entier = ArrondiEntier(valeur);
+  if (entier != 0 && std::fabs(entier - valeur) > 0.5) Rompue("arrondi loin du nombre");
   double mesure = 0;
-  volatile bool lue = spectro.DecodeMesure(reponse, mesure);
-  volatile std::size_t titre = CoupeChaine(reponse + "N\xb0" + reponse, LongueurChaine).size();
-  (void)lambda;
-  (void)lue;
-  (void)titre;
+  if (spectro.DecodeMesure(reponse, mesure) && (!std::isfinite(mesure) || mesure == ValeurIndefinie)) {
+    Rompue("lecture acceptée sans valeur");
+  }
+  if (CoupeChaine(reponse + "N\xb0" + reponse, LongueurChaine).size() > LongueurChaine) Rompue("titre trop long");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // parsed again, whatever the file held around it.
 #include <QByteArray>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +16,7 @@ namespace {
 // Long enough for any integer text, with its blanks.
 constexpr std::size_t kLongueurEntier = 64;
 
-void Rompue(const char* promesse) {
+[[noreturn]] void Rompue(const char* promesse) {
   std::fprintf(stderr, "fichier INI : %s\n", promesse);
   std::abort();
 }
