@@ -52,3 +52,5 @@ else()
   target_compile_definitions(zelor_test_main_core PRIVATE ZELOR_TEST_NO_QT)
   target_link_libraries(zelor_test_main_core PUBLIC GTest::gtest)
 endif()
+
+include(${CMAKE_CURRENT_LIST_DIR}/Fuzz.cmake)
