@@ -162,6 +162,11 @@ TLectureSpectre LitSpectre(const QByteArray& contenu, std::optional<FormatSpectr
 }
 
 TLectureSpectre OuvreSpectre(const QString& chemin, const TOptionsLecture& options) {
+  return OuvreSpectreSelon(chemin, FormatDuNom(chemin), options);
+}
+
+TLectureSpectre OuvreSpectreSelon(const QString& chemin, std::optional<FormatSpectre> indice,
+                                  const TOptionsLecture& options) {
   QFile fichier(chemin);
   if (!fichier.open(QIODevice::ReadOnly)) {
     return TLectureSpectre::Echec(QStringLiteral("lecture impossible : %1").arg(fichier.errorString()));
@@ -171,5 +176,5 @@ TLectureSpectre OuvreSpectre(const QString& chemin, const TOptionsLecture& optio
     return TLectureSpectre::Echec(
         QStringLiteral("fichier trop gros (plus de %1 Mio)").arg(kTailleMaxFichierSpectre / (1024 * 1024)));
   }
-  return LitSpectre(contenu, FormatDuNom(chemin), options);
+  return LitSpectre(contenu, indice, options);
 }

@@ -43,3 +43,6 @@ TLectureSpectre LitSpectre(const QByteArray& contenu, std::optional<FormatSpectr
 
 // Reads the file at `chemin` (at most kTailleMaxFichierSpectre bytes).
 TLectureSpectre OuvreSpectre(const QString& chemin, const TOptionsLecture& options = {});
+// The same with the format hint chosen by the caller instead of the name's.
+TLectureSpectre OuvreSpectreSelon(const QString& chemin, std::optional<FormatSpectre> indice,
+                                  const TOptionsLecture& options = {});
