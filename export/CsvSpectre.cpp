@@ -80,7 +80,8 @@ QStringList Champs(QStringView ligne, QChar separateur) {
     debut = i + 1;
   }
   champ += ligne.sliced(debut);
-  if (!blancs || !champ.isEmpty()) champs << std::move(champ).trimmed();
+  // A line of nothing but quotes still has its one (empty) field.
+  if (!blancs || !champ.isEmpty() || champs.isEmpty()) champs << std::move(champ).trimmed();
   return champs;
 }
 
