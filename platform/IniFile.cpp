@@ -117,7 +117,11 @@ void IniFile::Parse(const QByteArray& contenu) {
   while (debut < contenu.size()) {
     const qsizetype saut = contenu.indexOf('\n', debut);
     if (saut < 0) {
-      lignes_.push_back({contenu.mid(debut).toStdString(), {}});
+      // A file cut between the two bytes of a CR LF: the CR still ends the
+      // line, so the text of the line is what it was before the cut.
+      const QByteArray reste = contenu.mid(debut);
+      const bool cr = reste.endsWith('\r');
+      lignes_.push_back({reste.chopped(cr ? 1 : 0).toStdString(), cr ? QByteArray("\r") : QByteArray()});
       break;
     }
     const bool crlf = saut > debut && contenu[saut - 1] == '\r';
@@ -197,7 +201,13 @@ std::int32_t IniFile::ReadInteger(std::string_view section, std::string_view cle
 }
 
 void IniFile::Insere(size_t position, std::string texte) {
-  if (position > 0 && lignes_[position - 1].fin.isEmpty()) lignes_[position - 1].fin = finDeLigne_;
+  if (position > 0) {
+    // The last line ends now: completed when it had no end or half a CR LF
+    // (a lone CR would glue the new line to it when read again).
+    QByteArray& fin = lignes_[position - 1].fin;
+    if (fin.isEmpty()) fin = finDeLigne_;
+    if (fin == "\r") fin = "\r\n";
+  }
   lignes_.insert(lignes_.begin() + std::ptrdiff_t(position), Ligne{std::move(texte), finDeLigne_});
 }
 

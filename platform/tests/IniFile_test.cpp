@@ -134,14 +134,21 @@ TEST(IniEcritureTest, AjouteCleEnFinDeSectionEtSectionEnFinDeFichier) {
       {"LF file stays LF", "[A]\nx=1\n", "[A]\nx=1\nk=v\n[N]\nk=v\n"},
       {"section without keys", "[A]\r\n; rien\r\n", "[A]\r\nk=v\r\n; rien\r\n[N]\r\nk=v\r\n"},
       {"last line without line ending", "[A]\r\nx=1", "[A]\r\nx=1\r\nk=v\r\n[N]\r\nk=v\r\n"},
+      {"file cut inside its last CR LF", "[A]\nx=1\n[B]\r", "[A]\nx=1\nk=v\n[B]\r\n[N]\nk=v\n"},
+      {"header without its bracket cut inside its CR LF", "x=0\n[A\r", "x=0\n[A\r\nk=v\n[N]\nk=v\n"},
       {"new file uses CRLF", "", "[N]\r\nk=v\r\n"},
   };
   for (const auto& c : cas) {
     IniFile ini;
     ini.Parse(c.avant);
-    if (c.avant.contains("[A]")) ini.WriteString("a", "k", "v");
+    if (c.avant.contains("[A")) ini.WriteString("a", "k", "v");
     ini.WriteString("N", "k", "v");
     EXPECT_EQ(ini.Text(), c.apres) << c.nom;
+    // What was written reads back, also once the text is read again.
+    IniFile relu;
+    relu.Parse(ini.Text());
+    EXPECT_EQ(relu.ReadString("N", "k"), "v") << c.nom;
+    if (c.avant.contains("[A")) EXPECT_EQ(relu.ReadString("A", "k"), "v") << c.nom;
   }
 }
 
