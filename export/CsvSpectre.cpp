@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "export/Jcamp.h"
+#include "export/LignesTexte.h"
 
 namespace {
 
@@ -24,35 +25,6 @@ constexpr int kLignesPourSeparateur = 20;
 constexpr char16_t kBlancs = u' ';
 constexpr char16_t kSeparateurs[] = {u';', u'\t', u',', kBlancs};
 
-// The lines of a text one at a time, whatever their ends (CR LF, LF, CR),
-// without a copy of the whole text.
-class Lignes {
- public:
-  explicit Lignes(QStringView texte) : texte_(texte) {}
-
-  bool Suivante(QStringView& ligne) {
-    if (fini_) return false;
-    qsizetype fin = position_;
-    while (fin < texte_.size() && texte_[fin] != QLatin1Char('\n') && texte_[fin] != QLatin1Char('\r')) ++fin;
-    ligne = texte_.sliced(position_, fin - position_);
-    ++numero_;
-    if (fin == texte_.size()) {
-      fini_ = true;
-    } else {
-      const bool crlf =
-          texte_[fin] == QLatin1Char('\r') && fin + 1 < texte_.size() && texte_[fin + 1] == QLatin1Char('\n');
-      position_ = fin + (crlf ? 2 : 1);
-    }
-    return true;
-  }
-  int Numero() const { return numero_; }
-
- private:
-  QStringView texte_;
-  qsizetype position_ = 0;
-  int numero_ = 0;
-  bool fini_ = false;
-};
 
 // The fields of a line, blanks around them removed. Inside quotes the
 // separator is text and "" stands for one quote; the quotes go. With blanks
@@ -103,7 +75,7 @@ QChar Separateur(QStringView texte) {
   constexpr std::size_t n = std::size(kSeparateurs);
   std::array<int, n> donnees{};
   int vues = 0;
-  Lignes lignes(texte);
+  LignesTexte lignes(texte);
   for (QStringView ligne; vues < kLignesPourSeparateur && lignes.Suivante(ligne);) {
     const QStringView l = ligne.trimmed();
     if (l.isEmpty() || l.startsWith(QLatin1Char('#'))) continue;
@@ -152,7 +124,7 @@ TLectureSpectre LitCsv(const QString& texte, const TOptionsLecture& options) {
   if (lignesMax == 1) lignesMax += texte.count(QLatin1Char('\r'));
   points.reserve(static_cast<std::size_t>(std::min<qsizetype>(lignesMax, kPointsMaxJcamp)));
   const QChar sep = Separateur(texte);
-  Lignes lignes(texte);
+  LignesTexte lignes(texte);
   for (QStringView brute; lignes.Suivante(brute);) {
     const QStringView l = brute.trimmed();
     auto echec = [numero = lignes.Numero()](const QString& etiquette, const QString& pourquoi) {

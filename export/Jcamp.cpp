@@ -13,6 +13,8 @@
 #include <span>
 #include <vector>
 
+#include "export/LignesTexte.h"
+
 namespace {
 
 constexpr char kFinLigne[] = "\r\n";
@@ -60,36 +62,6 @@ constexpr int kEtiquettesMax = 10'000;
 // Nor a value this long (in characters).
 constexpr qsizetype kLongueurValeurMax = 64 * 1024;
 
-// The lines of a text, with their numbers, viewed in place.
-class Lignes {
- public:
-  explicit Lignes(QStringView texte, int premiere = 1) : reste_(texte), numero_(premiere - 1) {}
-
-  // The next line without its end; false past the last one.
-  bool Suivante(QStringView& ligne) {
-    if (fini_) return false;
-    ++numero_;
-    qsizetype i = 0;
-    while (i < reste_.size() && reste_[i] != u'\n' && reste_[i] != u'\r') ++i;
-    ligne = reste_.first(i);
-    if (i == reste_.size()) {
-      fini_ = true;
-      reste_ = reste_.sliced(i);
-      return true;
-    }
-    const bool crlf = reste_[i] == u'\r' && i + 1 < reste_.size() && reste_[i + 1] == u'\n';
-    reste_ = reste_.sliced(i + (crlf ? 2 : 1));
-    return true;
-  }
-  int Numero() const { return numero_; }
-  // Where the line after the current one starts.
-  const QChar* Reste() const { return reste_.data(); }
-
- private:
-  QStringView reste_;
-  int numero_;
-  bool fini_ = false;
-};
 
 struct Enregistrement {
   QString etiquette;   // as written
@@ -125,7 +97,7 @@ struct Decoupage {
 
 Decoupage Decoupe(QStringView texte) {
   Decoupage d;
-  Lignes lignes(texte);
+  LignesTexte lignes(texte);
   QStringView ligne;
   const QChar* debutSuite = nullptr;
   bool dansBloc = false;
@@ -304,7 +276,7 @@ class LecteurXYData {
   // Without ##NPOINTS the values are counted first, and the abscissas
   // checked against the step that count gives.
   QString Lit(QStringView suite, int premiereLigne) {
-    Lignes lignes(suite, premiereLigne);
+    LignesTexte lignes(suite, premiereLigne);
     QStringView texte;
     while (lignes.Suivante(texte)) {
       const QStringView l = SansCommentaire(texte).trimmed();
@@ -419,7 +391,7 @@ QString LitXYPoints(const Enregistrement& e, const EnTete& t, std::vector<std::p
   if (t.npoints) points.reserve(std::size_t(*t.npoints));
   double x = 0;
   bool xSansY = false;  // an abscissa read, its ordinate still to come
-  Lignes lignes(e.suite, e.ligne + 1);
+  LignesTexte lignes(e.suite, e.ligne + 1);
   QStringView texte;
   while (lignes.Suivante(texte)) {
     const int numero = lignes.Numero();
