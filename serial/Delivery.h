@@ -26,6 +26,8 @@ class TDelivery {
   // Handler side: false when the dispatch thread gave up before it began.
   bool Begin();
   void Finish();
+  // Whether the handler runs now, on `thread`.
+  bool RunsOn(std::thread::id thread);
 
   // Dispatch side: waits until the handler has finished, `stop` becomes true
   // or the deadline passes; true when the handler finished. A delivery that
@@ -62,5 +64,6 @@ class TDelivery {
   // Changed under lock_, for the condition; atomic so that the look-out
   // can read it without the lock.
   std::atomic<TState> state_{TState::Pending};
+  std::thread::id runner_;  // the handler's thread, under lock_
   bool slept_ = false;
 };

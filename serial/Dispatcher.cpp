@@ -5,6 +5,7 @@
 #include "serial/NotifyTarget.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace {
 uint32_t WindowId(const TNotifyTarget* window) {
@@ -136,15 +137,40 @@ bool TBaseDispatcher::InputReady() {
   return BytesAvailable() > 0;
 }
 
+bool TBaseDispatcher::ReadingInHandler() const {
+  if (!inNotification_) return false;
+  std::lock_guard current(deliveryLock_);
+  return currentDelivery_ && currentDelivery_->RunsOn(std::this_thread::get_id());
+}
+
+// A reader outside the handlers, while a notification waits for its handler
+// (an exchange reading on the thread that would run it), must not count its
+// bytes in the handler's look-ahead: the next handler starts that count
+// again from the tail and would take them a second time.
+void TBaseDispatcher::TakeHandlerReads() {
+  if (!inNotification_) return;
+  const uint32_t taken = std::min(std::max(largestRead_, readCount_), StoredCount());
+  tail_ = (tail_ + taken) % DispatchBufferSize;
+  if (taken != 0) full_ = false;
+  readCount_ = largestRead_ = 0;
+}
+
+uint32_t TBaseDispatcher::UnreadCount() const {
+  if (!inNotification_) return StoredCount();
+  const uint32_t ahead = ReadingInHandler() ? readCount_ : std::max(largestRead_, readCount_);
+  return StoredCount() - std::min(ahead, StoredCount());
+}
+
 int TBaseDispatcher::ReadByte() {
   std::lock_guard buffer(bufferLock_);
   if (dispatch_.empty() || UnreadCount() == 0) return ErrBufferIsEmpty;
   uint8_t byte = 0;
-  if (inNotification_) {
+  if (ReadingInHandler()) {
     // The tail moves when the notification ends, by the most any handler read.
     byte = dispatch_[(tail_ + readCount_) % DispatchBufferSize];
     ++readCount_;
   } else {
+    TakeHandlerReads();
     byte = dispatch_[tail_];
     tail_ = (tail_ + 1) % DispatchBufferSize;
     full_ = false;
@@ -159,11 +185,13 @@ uint32_t TBaseDispatcher::ReadBlock(uint8_t* out, uint32_t max) {
   if (dispatch_.empty()) return 0;
   const uint32_t count = std::min(max, UnreadCount());
   if (count == 0) return 0;
-  const uint32_t from = (tail_ + (inNotification_ ? readCount_ : 0)) % DispatchBufferSize;
+  const bool inHandler = ReadingInHandler();
+  if (!inHandler) TakeHandlerReads();
+  const uint32_t from = (tail_ + (inHandler ? readCount_ : 0)) % DispatchBufferSize;
   const uint32_t first = std::min(count, DispatchBufferSize - from);
   std::copy_n(dispatch_.data() + from, first, out);
   std::copy_n(dispatch_.data(), count - first, out + first);
-  if (inNotification_) {
+  if (inHandler) {
     readCount_ += count;
   } else {
     tail_ = (tail_ + count) % DispatchBufferSize;
@@ -185,11 +213,12 @@ void TBaseDispatcher::RecordTaken(const uint8_t* bytes, uint32_t count) {
 void TBaseDispatcher::FlushInput() {
   std::lock_guard buffer(bufferLock_);
   PurgeDeviceInput();
-  if (inNotification_) {
+  if (ReadingInHandler()) {
     // Both counts cover every unread byte: the handler sees nothing more and
     // the tail passes them all when the notification ends.
     readCount_ = largestRead_ = StoredCount();
   } else {
+    largestRead_ = 0;
     tail_ = head_;
     readCount_ = 0;
     full_ = false;
@@ -197,7 +226,7 @@ void TBaseDispatcher::FlushInput() {
   scanPending_ = 0;
   notifyAt_ = received_;
   ++flushGeneration_;
-  if (inputBlocked_ && !inNotification_) InputRoomAgain();
+  if (inputBlocked_ && StoredCount() <= DispatchBufferSize / 2) InputRoomAgain();
   std::lock_guard main(mainLock_);
   triggers_.ResetPartialMatches();
 }

@@ -196,7 +196,12 @@ class TBaseDispatcher {
  private:
   uint32_t ScanPosition() const { return (head_ + DispatchBufferSize - scanPending_) % DispatchBufferSize; }
   uint64_t ScanAt() const { return received_ - scanPending_; }
-  uint32_t UnreadCount() const { return StoredCount() - (inNotification_ ? readCount_ : 0); }
+  // With the dispatch-buffer lock held. A handler's reads look ahead of the
+  // tail, which moves when its notification ends; any other reader takes
+  // what the handlers read so far as taken and reads at the tail.
+  bool ReadingInHandler() const;
+  void TakeHandlerReads();
+  uint32_t UnreadCount() const;
   // Called with the dispatch-buffer lock held.
   void RecordTaken(const uint8_t* bytes, uint32_t count);
   bool AnyLiveDataTrigger();
@@ -222,7 +227,7 @@ class TBaseDispatcher {
   std::mutex hookLock_;
   std::function<void()> inputArrivedHook_;
   std::function<void()> deviceGoneHook_;
-  std::mutex deliveryLock_;
+  mutable std::mutex deliveryLock_;
   std::shared_ptr<TDelivery> currentDelivery_;
   // Scratch list of the data triggers that matched at one byte (dispatch
   // thread only), kept to avoid an allocation per match.

@@ -7,6 +7,7 @@
 
 #include <termios.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -401,6 +402,67 @@ TEST_F(DispatcherTest, InputFlushedInsideANotificationFiresNothingOnDiscardedByt
   EXPECT_EQ(events[1].wParam, 1u);
   EXPECT_EQ(ReadAll(), "Y");
 }
+
+// A read or a flush made outside any handler while a notification waits for
+// its handler (the program's exchanges read so, with the user-interface
+// thread busy in the exchange) takes each byte once: nothing it took comes
+// back, neither to the next read nor to the handler when it runs.
+struct TOutsideCase {
+  const char* name;
+  bool flush;         // the outside step: a flush, else one byte read
+  bool handlerTakes;  // the handler reads the bytes announced to it
+};
+
+class OutsideReadTest : public DispatcherTest, public ::testing::WithParamInterface<TOutsideCase> {};
+
+TEST_P(OutsideReadTest, TakesEachByteOnce) {
+  const TOutsideCase& c = GetParam();
+  const std::string sent = "RPTN";
+  ASSERT_EQ(Open(), 0);
+  Listen();
+  takeAnnounced = c.handlerTakes;
+  d->SetAvailThreshold(1);
+  std::atomic<bool> done{false};
+  std::atomic<uint32_t> gone{0};  // bytes the outside step took or dropped
+  std::string outside;
+  // Runs on the dispatch thread once its notification is under way, before
+  // the handler is handed the bytes: no handler runs on that thread.
+  TBaseDispatcher::DeliveryStartsHook = [&](TBaseDispatcher& dispatcher, TNotifyTarget*) {
+    if (done) return;
+    if (c.flush) {
+      gone = dispatcher.BytesAvailable();
+      dispatcher.FlushInput();
+    } else if (const int b = dispatcher.ReadByte(); b >= 0) {
+      outside.push_back(static_cast<char>(b));
+      gone = 1;
+    }
+    done = true;
+  };
+  struct TClearHook {
+    ~TClearHook() { TBaseDispatcher::DeliveryStartsHook = nullptr; }
+  } clearHook;
+  ASSERT_TRUE(pty.Send(sent));
+  ASSERT_TRUE(WaitUntil([&] { return done && !events.empty() && !d->Dispatching(); }));
+  ASSERT_GT(gone.load(), 0u);
+  // What the handlers and the reads after them saw; a late part of the burst
+  // may still be on its way.
+  std::string after;
+  const auto seen = [&] {
+    std::string all;
+    for (const TEvent& e : events) all += e.read;
+    return all + after;
+  };
+  const std::string expected = c.flush ? sent.substr(gone) : sent.substr(1);
+  constexpr auto RestOfTheBurst = std::chrono::milliseconds(500);
+  WaitUntil([&] { return (after += ReadAll(), seen().size() >= expected.size()); }, RestOfTheBurst);
+  EXPECT_EQ(outside + seen(), c.flush ? expected : sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dispatcher, OutsideReadTest,
+                         ::testing::Values(TOutsideCase{"ReadThenHandlerReadsNothing", false, false},
+                                           TOutsideCase{"ReadThenHandlerTakesTheRest", false, true},
+                                           TOutsideCase{"FlushThenHandlerTakesNothingFlushed", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DispatcherTest, CloseFromInsideAHandlerFinishesWithoutDeadlock) {
   ASSERT_EQ(Open(), 0);
