@@ -418,10 +418,6 @@ class OutsideReadTest : public DispatcherTest, public ::testing::WithParamInterf
 TEST_P(OutsideReadTest, TakesEachByteOnce) {
   const TOutsideCase& c = GetParam();
   const std::string sent = "RPTN";
-  ASSERT_EQ(Open(), 0);
-  Listen();
-  takeAnnounced = c.handlerTakes;
-  d->SetAvailThreshold(1);
   std::atomic<bool> done{false};
   std::atomic<uint32_t> gone{0};  // bytes the outside step took or dropped
   std::string outside;
@@ -438,9 +434,18 @@ TEST_P(OutsideReadTest, TakesEachByteOnce) {
     }
     done = true;
   };
+  // The hook is set and cleared while no dispatch thread runs.
   struct TClearHook {
-    ~TClearHook() { TBaseDispatcher::DeliveryStartsHook = nullptr; }
-  } clearHook;
+    TDeviceDispatcher& dispatcher;
+    ~TClearHook() {
+      dispatcher.Close();
+      TBaseDispatcher::DeliveryStartsHook = nullptr;
+    }
+  } clearHook{*d};
+  ASSERT_EQ(Open(), 0);
+  Listen();
+  takeAnnounced = c.handlerTakes;
+  d->SetAvailThreshold(1);
   ASSERT_TRUE(pty.Send(sent));
   ASSERT_TRUE(WaitUntil([&] { return done && !events.empty() && !d->Dispatching(); }));
   ASSERT_GT(gone.load(), 0u);
