@@ -187,8 +187,10 @@ TEST(SerialErrorTest, PermissionAdviceDependsOnTheDevicesGroup) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.group);
     const std::string text = PermissionDeniedMessage("/dev/ttyUSB0", c.group, "marie");
-    for (const std::string& part : c.present) EXPECT_NE(text.find(part), std::string::npos) << part << " missing in: " << text;
-    for (const std::string& part : c.absent) EXPECT_EQ(text.find(part), std::string::npos) << part << " found in: " << text;
+    for (const std::string& part : c.present)
+      EXPECT_NE(text.find(part), std::string::npos) << part << " missing in: " << text;
+    for (const std::string& part : c.absent)
+      EXPECT_EQ(text.find(part), std::string::npos) << part << " found in: " << text;
   }
 }
 
