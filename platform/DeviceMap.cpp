@@ -1,13 +1,16 @@
 #include "platform/DeviceMap.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -55,8 +58,16 @@ bool WriteOverrideLines(const QStringList& lines) {
   const QString path = QString::fromStdString(ComPortsFilePath());
   if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return false;
-  for (const QString& line : lines) file.write((line + '\n').toUtf8());
+  // Unbuffered: an error met while flushing a buffer at commit() would not
+  // fail the commit, and an empty file would replace the good one.
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
+  QByteArray text;
+  for (const QString& line : lines) text += (line + '\n').toUtf8();
+  if (file.write(text) != text.size()) {
+    file.cancelWriting();
+    file.commit();  // removes the temporary file
+    return false;
+  }
   return file.commit();
 }
 
@@ -119,39 +130,63 @@ std::string SysfsValue(const std::filesystem::path& file) {
   return value;
 }
 
-// The identity the kernel shows for a USB adapter: vendor and product ids
-// and serial number of the USB device above it, and the interface for
-// adapters with several ports. Empty for a device not on USB, or one
-// without a serial number (two of those cannot be told apart).
-std::string SysfsIdentityOf(const std::string& deviceName, const std::string& ttyClassDir) {
+// What the kernel shows of the USB device above a tty: vendor and product
+// ids, serial number (empty when it has none), and the interface the tty
+// hangs off (adapters with several ports have one a port).
+struct TUsbDevice {
+  std::string vendor;
+  std::string product;
+  std::string serial;
+  std::string interface;
+};
+
+// Nothing for a device not on USB, or one whose sysfs entry is not known.
+std::optional<TUsbDevice> UsbDeviceOf(const std::string& deviceName, const std::string& ttyClassDir) {
   namespace fs = std::filesystem;
   std::error_code error;
   fs::path dir = fs::canonical(fs::path(ttyClassDir) / deviceName / "device", error);
-  if (error) return {};
+  if (error) return std::nullopt;
   std::string interface;
   for (int depth = 0; depth < MaxSysfsDepth && dir.has_relative_path(); ++depth, dir = dir.parent_path()) {
     if (interface.empty()) interface = SysfsValue(dir / "bInterfaceNumber");
-    const std::string vendor = SysfsValue(dir / "idVendor");
+    std::string vendor = SysfsValue(dir / "idVendor");
     if (vendor.empty()) continue;
-    const std::string product = SysfsValue(dir / "idProduct");
-    const std::string serial = SysfsValue(dir / "serial");
-    if (product.empty() || serial.empty()) return {};
-    std::string identity = std::string(SysfsIdentityPrefix) + vendor + ":" + product + ":" + serial;
-    if (!interface.empty()) identity += ":if" + interface;
-    return identity;
+    return TUsbDevice{std::move(vendor), SysfsValue(dir / "idProduct"), SysfsValue(dir / "serial"),
+                      std::move(interface)};
   }
-  return {};
+  return std::nullopt;
+}
+
+// The identity of a USB adapter as the override file writes it
+// ("usb:0403:6001:A50285BI:if00"). Empty without a serial number: two of
+// those cannot be told apart.
+std::string SysfsIdentityOf(const std::optional<TUsbDevice>& usb) {
+  if (!usb || usb->product.empty() || usb->serial.empty()) return {};
+  std::string identity = std::string(SysfsIdentityPrefix) + usb->vendor + ":" + usb->product + ":" + usb->serial;
+  if (!usb->interface.empty()) identity += ":if" + usb->interface;
+  return identity;
+}
+
+// The names the override file may know a device by: its by-id link and its
+// sysfs identity, those it has.
+std::vector<std::string> NamesOf(const std::string& byIdLink, const std::string& sysfsIdentity) {
+  std::vector<std::string> names;
+  for (const std::string& name : {byIdLink, sysfsIdentity}) {
+    if (!name.empty()) names.push_back(name);
+  }
+  return names;
 }
 
 // The names a device is known by for good, the one remembered first: its
-// by-id link, then its sysfs identity. Empty for a device with neither.
+// by-id link, then its sysfs identity. Empty for a device with neither, and
+// for one whose USB device has no serial number: two adapters of one make
+// without one share one by-id name, which udev gives to whichever it linked
+// last.
 std::vector<std::string> IdentitiesOf(const std::string& deviceName, const std::string& ttyClassDir,
                                       const std::string& byIdDir) {
-  std::vector<std::string> identities;
-  for (std::string identity : {ByIdLinkOf(deviceName, byIdDir), SysfsIdentityOf(deviceName, ttyClassDir)}) {
-    if (!identity.empty()) identities.push_back(std::move(identity));
-  }
-  return identities;
+  const std::optional<TUsbDevice> usb = UsbDeviceOf(deviceName, ttyClassDir);
+  if (usb && usb->serial.empty()) return {};
+  return NamesOf(ByIdLinkOf(deviceName, byIdDir), SysfsIdentityOf(usb));
 }
 
 bool IsSysfsIdentity(std::string_view entry) {
@@ -162,28 +197,31 @@ bool IsSysfsIdentity(std::string_view entry) {
 std::map<std::string, std::string> PresentAdapters(const std::string& ttyClassDir) {
   std::map<std::string, std::string> present;
   for (const std::string& name : AddedDevices(ttyClassDir)) {
-    if (std::string identity = SysfsIdentityOf(name, ttyClassDir); !identity.empty())
+    if (std::string identity = SysfsIdentityOf(UsbDeviceOf(name, ttyClassDir)); !identity.empty())
       present.emplace(std::move(identity), "/dev/" + name);
   }
   return present;
 }
 
+// The lines of the override file, those that hide a port (empty path)
+// included.
 std::vector<std::pair<int, std::string>> OverrideEntries() {
   std::vector<std::pair<int, std::string>> entries;
   for (const QString& line : OverrideLines()) {
-    if (auto parsed = ParseEntry(line.toStdString()); parsed && !parsed->second.empty()) entries.push_back(*parsed);
+    if (auto parsed = ParseEntry(line.toStdString())) entries.push_back(*parsed);
   }
   return entries;
 }
 
-// Numbers the override file keeps for adapters known by their identity.
-std::set<int> RememberedNumbers(const std::string& byIdDir) {
-  std::set<int> numbers;
-  const std::string prefix = byIdDir + "/";
-  for (const auto& [n, path] : OverrideEntries()) {
-    if (path.compare(0, prefix.size(), prefix) == 0 || IsSysfsIdentity(path)) numbers.insert(n);
-  }
-  return numbers;
+// Said once a process: every map built after it would say it again.
+void SayNumbersMayChange() {
+  static std::atomic<bool> said{false};
+  if (said.exchange(true)) return;
+  QString program = QCoreApplication::applicationName();
+  if (program.isEmpty()) program = QStringLiteral("zelor");
+  std::fprintf(stderr, "%s : %s n'est pas modifiable : un adaptateur USB qui n'y est pas noté reçoit un numéro COM "
+                       "pour cette fois, qui peut changer\n",
+               qUtf8Printable(program), ComPortsFilePath().c_str());
 }
 
 // An entry naming an adapter by its sysfs identity stands for the device
@@ -209,20 +247,30 @@ std::map<int, std::string> SystemSerialDevices(const std::string& ttyClassDir, c
   for (const std::string& name : TtyNames(ttyClassDir)) {
     if (auto s = NumberAfter(name, "ttyS"); s && *s < OnBoardPorts) map[*s + 1] = "/dev/" + name;
   }
-  // Adapters with an identity have the number remembered for them; the
-  // others follow in a fixed order, around the remembered numbers.
-  const std::set<int> kept = RememberedNumbers(byIdDir);
+  // Adapters the file names have the number it gives them; the others
+  // follow in a fixed order, around every number a line of the file uses:
+  // a line for another device, or one hiding its number, would hide them.
+  std::set<int> kept;
+  std::set<std::string> named;
+  for (const auto& [n, path] : OverrideEntries()) {
+    kept.insert(n);
+    named.insert(path);
+  }
   int n = FirstAddedPort;
   for (const std::string& name : AddedDevices(ttyClassDir)) {
-    if (!IdentitiesOf(name, ttyClassDir, byIdDir).empty()) continue;
+    const std::vector<std::string> names =
+        NamesOf(ByIdLinkOf(name, byIdDir), SysfsIdentityOf(UsbDeviceOf(name, ttyClassDir)));
+    if (std::any_of(names.begin(), names.end(), [&](const auto& id) { return named.count(id) != 0; })) continue;
     while (kept.count(n) != 0) ++n;
     map[n++] = "/dev/" + name;
   }
   return map;
 }
 
-void RememberAdapters(const std::string& ttyClassDir, const std::string& byIdDir) {
+bool RememberAdapters(const std::string& ttyClassDir, const std::string& byIdDir) {
   std::set<std::string> known;
+  // The on-board numbers and every number a line uses, even one that hides
+  // its port: that line would be lost.
   std::set<int> taken;
   for (int n = FirstPort; n < FirstAddedPort; ++n) taken.insert(n);
   for (const auto& [n, path] : OverrideEntries()) {
@@ -236,12 +284,12 @@ void RememberAdapters(const std::string& ttyClassDir, const std::string& byIdDir
       continue;
     int n = FirstAddedPort;
     while (taken.count(n) != 0) ++n;
-    // When the file cannot be written the adapter is only numbered for now.
-    if (RegisterPort(n, identities.front())) {
-      taken.insert(n);
-      known.insert(identities.front());
-    }
+    // A file that cannot be written now will not be the next adapter's.
+    if (!RegisterPort(n, identities.front())) return false;
+    taken.insert(n);
+    known.insert(identities.front());
   }
+  return true;
 }
 
 std::string ComPortsFilePath() {
@@ -257,7 +305,8 @@ std::string ComPortsFilePath() {
 }
 
 std::map<int, std::string> DeviceMap(const std::string& ttyClassDir, const std::string& byIdDir) {
-  RememberAdapters(ttyClassDir, byIdDir);
+  // An adapter the file could not take is numbered by position below.
+  if (!RememberAdapters(ttyClassDir, byIdDir)) SayNumbersMayChange();
   std::map<int, std::string> map = SystemSerialDevices(ttyClassDir, byIdDir);
   const std::map<std::string, std::string> present = PresentAdapters(ttyClassDir);
   for (const QString& line : OverrideLines()) ApplyResolved(map, line.toStdString(), present);

@@ -10,10 +10,11 @@
 // the first time it is seen it gets the next free number from COM5 on,
 // remembered in the override file under its /dev/serial/by-id link or, when
 // it has none, under the vendor, product and serial number sysfs shows for
-// it ("usb:0403:6001:A50285BI:if00"). Adapters without an identity follow in
-// order (ttyUSB* then ttyACM*, each by number) around the remembered
-// numbers. The override file and the ZELOR_COMPORTS variable can add, move
-// or hide ports (docs/device-map.md).
+// it ("usb:0403:6001:A50285BI:if00"). An adapter without a serial number has
+// no identity, by-id link or not. Adapters without an identity, and those
+// the file could not take, follow in order (ttyUSB* then ttyACM*, each by
+// number) around the numbers the file gives. The override file and the
+// ZELOR_COMPORTS variable can add, move or hide ports (docs/device-map.md).
 #pragma once
 
 #include <map>
@@ -48,16 +49,17 @@ std::optional<int> NumberAfter(std::string_view name, std::string_view prefix);
 std::map<int, std::string> DeviceMap();
 #else
 // The default numbering of the serial devices listed in `ttyClassDir`:
-// on-board ports, and the adapters that have no identity (those that have
-// one are numbered by the lines remembered for them).
+// on-board ports, and the adapters the override file does not name (those
+// it names by their by-id link or sysfs identity are numbered by its lines).
 std::map<int, std::string> SystemSerialDevices(const std::string& ttyClassDir = DefaultTtyClassDir,
                                                const std::string& byIdDir = DefaultSerialByIdDir);
 
-// Gives every adapter of `ttyClassDir` that has an identity (a link in
-// `byIdDir`, else a sysfs serial number) and no line in the override file
-// the next free number from COM5 on (one that no line of the file uses), and
-// writes that line.
-void RememberAdapters(const std::string& ttyClassDir = DefaultTtyClassDir,
+// Gives every adapter of `ttyClassDir` that has an identity (a serial
+// number, and a link in `byIdDir` or the sysfs identity) and no line in the
+// override file the next free number from COM5 on (one that no line of the
+// file uses, not even to hide it), and writes that line. False when a line
+// could not be written: that adapter and those after it stay unremembered.
+bool RememberAdapters(const std::string& ttyClassDir = DefaultTtyClassDir,
                       const std::string& byIdDir = DefaultSerialByIdDir);
 
 // The override file: $ZELOR_COMPORTS_FILE, else

@@ -52,6 +52,8 @@ constexpr std::array<TMessage, 32> Messages{{
 static_assert(std::is_sorted(Messages.begin(), Messages.end(),
                              [](const TMessage& a, const TMessage& b) { return a.code < b.code; }));
 
+constexpr std::string_view SuperUserGroup = "root";
+
 std::string SystemText(int number) {
   std::string text = std::strerror(number);
   std::string cleaned;
@@ -85,6 +87,11 @@ std::string PermissionDeniedMessage(const std::string& path, const std::string& 
                      " n'a pas le droit d'utiliser ce périphérique. ";
   if (group.empty()) {
     text += "Ajouter ce compte au groupe propriétaire du périphérique (souvent « dialout »)";
+  } else if (group == SuperUserGroup) {
+    // Joining "root" would hand the account the whole machine: the device
+    // has to be given to a group meant for serial ports instead.
+    text += "Le périphérique appartient au groupe « root » : demander à l'administrateur une règle udev qui le "
+            "donne au groupe « dialout » (ou à ce compte) et, au besoin, l'ajout de ce compte au groupe « dialout »";
   } else {
     text += "Le périphérique appartient au groupe « " + group + " » : ajouter ce compte à ce groupe (sudo usermod -aG " +
             group + " " + (user.empty() ? "$USER" : user) + ")";

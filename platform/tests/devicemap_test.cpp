@@ -3,6 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <vector>
@@ -90,7 +96,11 @@ TEST_F(DeviceMapTest, OverridesApplyFileThenVariable) {
        nullptr,
        {{9, "/dev/pts/3"}, {1, "/dev/ttyUSB1"}}},
       {"later line wins", "COM9=/dev/pts/3\nCOM9=/dev/pts/4\n", nullptr, {{9, "/dev/pts/4"}}},
-      {"empty path hides", "COM5=\n", nullptr, {{5, ""}}},
+      // The adapters without identity go round the numbers the file uses.
+      {"empty path hides",
+       "COM5=\n",
+       nullptr,
+       {{5, ""}, {6, "/dev/ttyUSB0"}, {7, "/dev/ttyUSB1"}, {8, "/dev/ttyUSB10"}, {9, "/dev/ttyACM0"}}},
       {"bad lines ignored",
        "COM=/dev/a\nCOMX=/dev/b\nCOM0=/dev/c\nPORT3=/dev/d\nCOM3 /dev/e\nCOM70000=/dev/f\n",
        nullptr,
@@ -98,7 +108,7 @@ TEST_F(DeviceMapTest, OverridesApplyFileThenVariable) {
       {"variable wins over file",
        "COM7=/dev/pts/1\n",
        "com7=/dev/pts/5;COM12=/dev/pts/6",
-       {{7, "/dev/pts/5"}, {12, "/dev/pts/6"}}},
+       {{7, "/dev/pts/5"}, {8, "/dev/ttyUSB10"}, {9, "/dev/ttyACM0"}, {12, "/dev/pts/6"}}},
       {"variable with empty entries", nullptr, ";COM3=/dev/pts/2;;", {{3, "/dev/pts/2"}}},
   };
   for (const TCase& c : cases) {
@@ -321,6 +331,131 @@ TEST_F(AdapterNumbersTest, AnAdapterWithoutAByIdLinkKeepsItsNumberBySysfsIdentit
   ASSERT_TRUE(QFile::link("../../ttyUSB0", QString::fromStdString(Id("usb-Silicon_Labs_CP2102_D4-if00-port0"))));
   EXPECT_EQ(DeviceMap(Tty(), ById()),
             (TMap{{9, Id("usb-Silicon_Labs_CP2102_D4-if00-port0")}, {20, "/dev/pts/4"}}));
+}
+
+// Two adapters of one make without a serial number share one by-id name,
+// which udev gives to whichever it linked last: they are numbered by
+// position. No adapter takes a number a line of the file uses.
+TEST_F(AdapterNumbersTest, NumbersTheFileUsesAreNeverGivenToAnotherAdapter) {
+  const std::string noSerial = "usb-1a86_USB_Serial-if00-port0";
+  const std::string ftdi = "usb-FTDI_FT232R_USB_UART_A1-if00-port0";
+  Write("comports", "# bench\nCOM5=/dev/pts/3\nCOM6=");
+  struct TRun {
+    const char* name;
+    const char* linkedLast;  // the twin the shared by-id name leads to
+  } const runs[] = {{"udev linked the second twin last", "ttyUSB1"}, {"udev linked the first twin last", "ttyUSB0"}};
+  for (const TRun& run : runs) {
+    SCOPED_TRACE(run.name);
+    PlugUsb({{"ttyUSB0", "1a86", "7523", "", "00"},
+             {"ttyUSB1", "1a86", "7523", "", "00"},
+             {"ttyUSB2", "0403", "6001", "A1", "00"}});
+    ASSERT_TRUE(QFile::link(QString("../../") + run.linkedLast, QString::fromStdString(Id(noSerial))));
+    ASSERT_TRUE(QFile::link("../../ttyUSB2", QString::fromStdString(Id(ftdi))));
+    const TMap expected{{5, "/dev/pts/3"}, {7, Id(ftdi)}, {8, "/dev/ttyUSB0"}, {9, "/dev/ttyUSB1"}};
+    EXPECT_EQ(DeviceMap(Tty(), ById()), expected);
+    EXPECT_EQ(DeviceMap(Tty(), ById()), expected);
+  }
+  QFile file(QString::fromStdString(File()));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll().toStdString(), "# bench\nCOM5=/dev/pts/3\nCOM6=\nCOM7=" + Id(ftdi) + "\n");
+}
+
+// What the process writes to stderr, gathered in a pipe: a capture file
+// would refuse the writes under a file size limit.
+class TStderrPipe {
+ public:
+  TStderrPipe() {
+    std::fflush(stderr);
+    if (::pipe(fds_) != 0) return;
+    saved_ = ::dup(STDERR_FILENO);
+    ::dup2(fds_[1], STDERR_FILENO);
+    ::close(fds_[1]);
+  }
+  ~TStderrPipe() { Text(); }
+
+  // Puts stderr back and gives what was written; the pipe holds far more
+  // than the few lines written here.
+  std::string Text() {
+    if (saved_ < 0) return text_;
+    std::fflush(stderr);
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+    saved_ = -1;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(fds_[0], buffer, sizeof buffer)) > 0;) text_.append(buffer, got);
+    ::close(fds_[0]);
+    return text_;
+  }
+
+ private:
+  int fds_[2] = {-1, -1};
+  int saved_ = -1;
+  std::string text_;
+};
+
+// Every write to a file fails while it lives, for root too: a file size
+// limit of nothing.
+class TNoFileWrites {
+ public:
+  TNoFileWrites() {
+    ::getrlimit(RLIMIT_FSIZE, &before_);
+    signal_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit none = before_;
+    none.rlim_cur = 0;
+    ::setrlimit(RLIMIT_FSIZE, &none);
+  }
+  ~TNoFileWrites() {
+    ::setrlimit(RLIMIT_FSIZE, &before_);
+    std::signal(SIGXFSZ, signal_);
+  }
+
+ private:
+  rlimit before_{};
+  void (*signal_)(int) = SIG_DFL;
+};
+
+// A read-only home or an administrator's read-only file: the adapters are
+// numbered for this time, by position, and the program says once that
+// their numbers may change.
+TEST_F(AdapterNumbersTest, AnAdapterIsNumberedEvenWhenItsNumberCannotBeRemembered) {
+  const std::string ftdi = "usb-FTDI_FT232R_USB_UART_A1-if00-port0";
+  Write("home", "not a folder");
+  const std::string homeless = dir_.filePath("home/.config/zelor/comports").toStdString();
+  struct TRun {
+    const char* name;
+    std::string file;
+    bool writesRefused;
+    TMap expected;
+  } const runs[] = {
+      {"the folder cannot be made", homeless, false, {{5, "/dev/ttyUSB0"}, {6, "/dev/ttyUSB1"}}},
+      {"the file refuses writes",
+       File(),
+       true,
+       {{5, "/dev/pts/4"}, {6, "/dev/ttyUSB0"}, {7, "/dev/ttyUSB1"}}},
+  };
+  Write("comports", "COM5=/dev/pts/4");
+  PlugUsb({{"ttyUSB0", "0403", "6001", "A1", "00"}, {"ttyUSB1", "1a86", "7523", "", "00"}});
+  ASSERT_TRUE(QFile::link("../../ttyUSB0", QString::fromStdString(Id(ftdi))));
+  TStderrPipe said;
+  for (const TRun& run : runs) {
+    SCOPED_TRACE(run.name);
+    TScopedEnv file("ZELOR_COMPORTS_FILE", run.file.c_str());
+    std::optional<TNoFileWrites> refused;
+    if (run.writesRefused) refused.emplace();
+    const TMap first = DeviceMap(Tty(), ById());
+    const TMap second = DeviceMap(Tty(), ById());
+    refused.reset();
+    EXPECT_EQ(first, run.expected);
+    EXPECT_EQ(second, run.expected);
+  }
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(homeless)));
+  QFile file(QString::fromStdString(File()));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll().toStdString(), "COM5=/dev/pts/4\n");
+  const std::string text = said.Text();
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+  EXPECT_NE(text.find(homeless), std::string::npos) << text;
+  EXPECT_NE(text.find("peut changer"), std::string::npos) << text;
 }
 
 TEST(DeviceLabelTest, NamesAndNumbers) {

@@ -76,8 +76,10 @@ TEST(PermissionTest, AUserOutsideTheDevicesGroupIsToldWhyAndHowToGetIn) {
   const TOutcome outcome = Parse(QString::fromUtf8(helper.readAllStandardOutput()));
   EXPECT_EQ(outcome.code, ecPermissionDenied) << outcome.message;
   const std::string group = GroupOf(path);
-  for (const std::string& part : {path, "« " + group + " »", std::string("usermod -aG ") + group,
-                                  std::string("se reconnecter")}) {
+  // Without a "dialout" group the device stays root's, and no one is told to
+  // join that group.
+  const std::string fix = group == "root" ? std::string("règle udev") : "usermod -aG " + group;
+  for (const std::string& part : {path, "« " + group + " »", fix, std::string("se reconnecter")}) {
     EXPECT_NE(outcome.message.find(part), std::string::npos) << part << " missing in: " << outcome.message;
   }
   EXPECT_EQ(outcome.message.find("already open"), std::string::npos);

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <typeindex>
+#include <vector>
 
 #include "serial/SerialError.h"
 #include "serial/SerialMessages.h"
@@ -166,6 +168,30 @@ TEST(SerialErrorTest, PermissionMessageNamesTheFileTheGroupAndTheFix) {
   const std::string unknown = PermissionDeniedMessage("/dev/ttyS0", "", "");
   EXPECT_NE(unknown.find("/dev/ttyS0"), std::string::npos);
   EXPECT_NE(unknown.find("dialout"), std::string::npos);
+}
+
+// A device left to the group "root" is not fixed by joining that group: the
+// advice is then the administrator's udev rule or the "dialout" group.
+TEST(SerialErrorTest, PermissionAdviceDependsOnTheDevicesGroup) {
+  struct TCase {
+    const char* group;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+  } const cases[] = {
+      {"dialout", {"« dialout »", "usermod -aG dialout marie"}, {"administrateur", "udev"}},
+      {"uucp", {"« uucp »", "usermod -aG uucp marie"}, {"administrateur", "udev"}},
+      {"root",
+       {"« root »", "administrateur", "règle udev", "« dialout »", "fermer la session et se reconnecter"},
+       {"usermod", "ajouter ce compte à ce groupe"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.group);
+    const std::string text = PermissionDeniedMessage("/dev/ttyUSB0", c.group, "marie");
+    for (const std::string& part : c.present)
+      EXPECT_NE(text.find(part), std::string::npos) << part << " missing in: " << text;
+    for (const std::string& part : c.absent)
+      EXPECT_EQ(text.find(part), std::string::npos) << part << " found in: " << text;
+  }
 }
 
 TEST(SerialErrorTest, GroupsCatchTheirClasses) {
