@@ -65,25 +65,30 @@ TEST(PiloteVoie, EntreeGardeePendantUnEchange) {
   pilote.SurErreur = [&](const std::string& texte) { erreur = texte; };
   protocole.ConfigureVoie();
 
-  // The far end sends the start of its answer, then the rest once the
-  // handler is done.
-  std::atomic<bool> retiens{true};
+  // The far end sends the start of its answer while the handler runs (so
+  // the exchange cannot take it yet), and the rest once the handler is done.
+  std::atomic<int> etape{0};
   std::atomic<bool> arret{false};
+  auto attendEtape = [&](int n) {
+    while (etape < n && !arret) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
   std::thread repondeur([&] {
     std::string commande;
     while (!arret && commande.find('\r') == std::string::npos)
       commande += ligne.Receive(1, std::chrono::milliseconds(20));
+    attendEtape(1);
     ligne.Send("\x02RPSO");
-    while (retiens && !arret) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    attendEtape(2);
     ligne.Send("NX\x03");
   });
   bool debutRecu = false;
   bool enCours = false;
   QTimer::singleShot(0, [&] {
     enCours = protocole.EchangeEnCours();
+    etape = 1;
     debutRecu = AttendEntree(voie);
     pilote.DiscardInput();
-    retiens = false;
+    etape = 2;
   });
   const std::string reponse = protocole.LitTexte("?RPS");
   arret = true;
