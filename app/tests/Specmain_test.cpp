@@ -382,8 +382,9 @@ TEST_F(SpecmainTest, RangeTooNarrowForAScanIsToldWithoutAskingTheInstrument) {
   spectro.MaxiL = 230;
   fenetre->SpectreBtnClick();
   ASSERT_EQ(messages.size(), 1U);
-  EXPECT_EQ(messages[0], QStringLiteral("Gamme du spectro trop étroite (200 à 230 nm) : un spectre demande 50 nm "
-                                        "au moins entre ses bornes"));
+  EXPECT_EQ(messages[0],
+            QStringLiteral("Gamme du spectro trop étroite (200 à 230 nm) : un spectre demande 50 nm "
+                           "au moins entre ses bornes"));
   EXPECT_EQ(spectre.ouvertures, 0);
 }
 

@@ -56,7 +56,8 @@ TEST(BoiteMessage, TexteLongDansUneBoiteQuiTientALEcran) {
   QString lignes;
   for (int i = 0; i < 2000; ++i) lignes += QStringLiteral("ligne %1\n").arg(i);
   const Cas cas[] = {
-      {"commande d'un seul mot", TFormDDE::GenreMessage::Erreur, MessagePour(CommandeLongue("ABCDEFGH")), true},
+      {"commande d'un seul mot", TFormDDE::GenreMessage::Erreur, MessagePour(CommandeLongue("ABCDEFGH")),
+       true},
       {"commande de mots", TFormDDE::GenreMessage::Erreur, MessagePour(CommandeLongue("abc(def) ")), true},
       {"texte de lignes", TFormDDE::GenreMessage::Information, lignes, true},
       {"message court", TFormDDE::GenreMessage::Erreur, MessagePour("FOCUS "), false},
