@@ -26,6 +26,7 @@
 #include "graph/QPainterCanvas.h"
 #include "instrument/Cfgspect.h"
 #include "instrument/ChoixSpectro.h"
+#include "measure/Balayage.h"
 #include "platform/CheminInscriptible.h"
 #include "platform/DossiersUtilisateur.h"
 #include "platform/DetenteurPort.h"
@@ -412,6 +413,12 @@ void TSpectreMain::BlancBtnClick() {
 }
 
 void TSpectreMain::SpectreBtnClick() {
+  // The identified instrument's range holds no scan: said before the
+  // instrument is asked anything.
+  if (AppareilTrouve && !GammeBalayable(Spectro.MiniL, Spectro.MaxiL)) {
+    Message(VersUnicode(MessageGammeEtroite(Spectro.MiniL, Spectro.MaxiL)));
+    return;
+  }
   if (!SpectroPret()) {
     Message(MessageOccupe);
     return;

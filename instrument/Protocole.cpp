@@ -74,6 +74,7 @@ void TProtocole::AvantCommande() {
 }
 
 void TProtocole::ResetLiaison() {
+  RefuseSiEchangeEnCours();
   // What is still queued is dropped first, then the reset byte goes out
   // alone: dropping the output after it could take the reset byte along
   // before the instrument has seen it.
@@ -163,6 +164,7 @@ void TProtocole::TriggerAvail(TCustomComPort& voie, std::uint16_t count) {
 }
 
 void TProtocole::ConfigureVoie() {
+  RefuseSiEchangeEnCours();
   voie_.SetBaud(spectro_.Baud);
   voie_.SetComNumber(spectro_.Com);
   voie_.SetDataBits(spectro_.DataBits);
@@ -173,6 +175,9 @@ void TProtocole::ConfigureVoie() {
 }
 
 TProtocole::TIdentification TProtocole::Identifie() {
+  // Before anything: reprogramming or reopening the port would cut the
+  // exchange that waits.
+  RefuseSiEchangeEnCours();
   TIdentification identification;
   ConfigureVoie();
   voie_.SetOpen(true);

@@ -70,8 +70,13 @@ class TProtocole {
   // The port's avail-trigger event: gathers the reply in Reponse.
   void TriggerAvail(TCustomComPort& voie, std::uint16_t count);
   bool EchangeEnCours() const { return echangeEnCours_; }
+  // Throws EEchangeEnCours (and leaves LiaisonOk false) while an exchange
+  // waits: for every call that touches the line, so that a handler run
+  // during the wait cannot reset, reprogram or empty it under the exchange.
+  void RefuseSiEchangeEnCours();
 
   // Programs the port from the configuration (number, line, flow control).
+  // Refused while an exchange waits, as the requests are.
   void ConfigureVoie();
   // Opens the port, asks the status with a reset and, when the instrument
   // answers, reads its number, name, version and range (into MiniL and MaxiL
@@ -85,7 +90,6 @@ class TProtocole {
 
  private:
   void Envoie(const std::string& ligne);
-  void RefuseSiEchangeEnCours();
   void AvantCommande();
 
   TCustomComPort& voie_;

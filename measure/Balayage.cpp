@@ -8,8 +8,6 @@
 #include "measure/Interpole.h"
 
 namespace {
-// The two bounds of a scan stay at least this far apart.
-constexpr int EcartBornes = 50;
 // The instrument is not sent to 1000 nm or beyond when a scan starts there.
 constexpr int LambdaDepartMaxi = 999;
 // Weight of the slope in the curvature: steep stretches need fewer points.
@@ -26,6 +24,16 @@ std::string MessagePlein(int lambda) {
          " nm, spectre gard\xe9 jusque-l\xe0";
 }
 }  // namespace
+
+bool GammeBalayable(int miniL, int maxiL) {
+  return LambdaDansTable(maxiL) - LambdaDansTable(miniL) >= EcartBornes;
+}
+
+std::string MessageGammeEtroite(int miniL, int maxiL) {
+  return "Gamme du spectro trop \xe9troite (" + std::to_string(LambdaDansTable(miniL)) + " \xe0 " +
+         std::to_string(LambdaDansTable(maxiL)) + " nm) : un spectre demande " + std::to_string(EcartBornes) +
+         " nm au moins entre ses bornes";
+}
 
 TBalayage::TBalayage(TPilote& pilote, TVueSpectre graphe, TVueSpectroBalayage spectro)
     : pilote_(pilote), graphe_(graphe), spectro_(spectro), DebutSE_(325, 800, 500), FinSE_(500, 1000, 800) {
@@ -53,8 +61,11 @@ void TBalayage::ChangeFin(int valeur) {
 }
 
 void TBalayage::BornesChange() {
-  DebutSE_.FixeMaxi(FinSE_.Valeur() - EcartBornes);
-  FinSE_.FixeMini(DebutSE_.Valeur() + EcartBornes);
+  // On a range narrower than the gap the gap gives way, not the range: a
+  // bound dragged past the instrument's limit would be measured against a
+  // baseline never recorded there.
+  DebutSE_.FixeMaxi(std::max(FinSE_.Valeur() - EcartBornes, DebutSE_.Mini()));
+  FinSE_.FixeMini(std::min(DebutSE_.Valeur() + EcartBornes, FinSE_.Maxi()));
 }
 
 void TBalayage::FormActivate(const TReglages& reglages) {
@@ -72,11 +83,17 @@ void TBalayage::FormActivate(const TReglages& reglages) {
   TrigAck_ = 0;
   TrigFin_ = 0;
   Facteur_ = std::pow(10.0, reglages_.Precision - 1);
+  // Said before the user places the sample for nothing.
+  if (!GammeSuffisante()) Statut_ = MessageGammeEtroite(DebutSE_.Mini(), FinSE_.Maxi());
   LambdaSpectro_ = ArrondiEntier(pilote_.LitValeur(reglages_.GetL));
 }
 
 void TBalayage::OKBtnClick() {
   if (etat_ != TEtatMesure::Pret) return;
+  if (!GammeSuffisante()) {
+    Statut_ = MessageGammeEtroite(DebutSE_.Mini(), FinSE_.Maxi());
+    return;
+  }
   pilote_.DiscardInput();
   TrigAck_ = pilote_.AddMatchTrigger(reglages_.AckCommande);
   TrigFin_ = pilote_.AddMatchTrigger(reglages_.FinMessage);

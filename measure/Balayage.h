@@ -21,12 +21,24 @@ struct TVueSpectroBalayage {
   std::span<const double> Blanc;  // indexed by the wavelength in nm
 };
 
+// The two bounds of a scan stay at least this far apart.
+inline constexpr int EcartBornes = 50;
+
+// Whether the instrument's range, limited to the tables, holds a scan.
+bool GammeBalayable(int miniL, int maxiL);
+// Why no scan is possible on that range (8-bit text).
+std::string MessageGammeEtroite(int miniL, int maxiL);
+
 class TBalayage {
  public:
   TBalayage(TPilote& pilote, TVueSpectre graphe, TVueSpectroBalayage spectro);
 
-  // The identified instrument's range, limited to the tables.
+  // The identified instrument's range, limited to the tables. The bounds
+  // never leave it, even when it is too narrow for a scan.
   void LimitesInstrument(int miniL, int maxiL);
+  // The bounds' limits leave room for a scan; otherwise OKBtnClick refuses
+  // and Statut says why.
+  bool GammeSuffisante() const { return FinSE_.Maxi() - DebutSE_.Mini() >= EcartBornes; }
   // A bound changed in its spin edit; the other bound's limit follows.
   void ChangeDebut(int valeur);
   void ChangeFin(int valeur);
@@ -47,7 +59,8 @@ class TBalayage {
   int NbPoints() const { return NbPoints_; }
   int PasCourant() const { return PasCourant_; }
   int LambdaCible() const { return LambdaCible_; }
-  // Why the scan ended early, for the dialog to show; empty otherwise.
+  // Why the scan ended early or cannot start, for the dialog to show;
+  // empty otherwise.
   const std::string& Statut() const { return Statut_; }
 
  private:

@@ -44,7 +44,11 @@ bool TPiloteVoie::DecodeMesure(const std::string& reponse, double& valeur) const
 }
 
 void TPiloteVoie::DiscardInput() {
-  Garde([&] { voie_.DiscardInput(); });
+  Garde([&] {
+    // The reply an exchange waits for must not be dropped under it.
+    protocole_.RefuseSiEchangeEnCours();
+    voie_.DiscardInput();
+  });
 }
 
 THandle TPiloteVoie::AddMatchTrigger(char octet) {

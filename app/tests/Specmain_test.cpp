@@ -376,6 +376,18 @@ TEST_F(SpecmainTest, BusyInstrumentOpensNoMeasurementDialog) {
   EXPECT_EQ(blanc.ouvertures + spectre.ouvertures, 0);
 }
 
+TEST_F(SpecmainTest, RangeTooNarrowForAScanIsToldWithoutAskingTheInstrument) {
+  fenetre->AppareilTrouve = true;
+  spectro.MiniL = 200;
+  spectro.MaxiL = 230;
+  fenetre->SpectreBtnClick();
+  ASSERT_EQ(messages.size(), 1U);
+  EXPECT_EQ(messages[0],
+            QStringLiteral("Gamme du spectro trop étroite (200 à 230 nm) : un spectre demande 50 nm "
+                           "au moins entre ses bornes"));
+  EXPECT_EQ(spectre.ouvertures, 0);
+}
+
 TEST_F(SpecmainTest, ExportRunsOnlyWhenThePageDialogIsConfirmed) {
   fenetre->MesSaveBtnClick();
   EXPECT_EQ(envois, 1);

@@ -164,7 +164,10 @@ class ProtocoleBoutDeLigne : public ::testing::Test {
       while (!arret) {
         const std::string octets = ligne.Receive(1, std::chrono::milliseconds(20));
         if (octets.empty()) continue;
-        if (octets[0] == '@') continue;
+        if (octets[0] == '@') {
+          ++resetsRecus;
+          continue;
+        }
         if (octets[0] != '\r') {
           commande += octets;
           continue;
@@ -190,6 +193,7 @@ class ProtocoleBoutDeLigne : public ::testing::Test {
   std::thread repondeur;
   std::atomic<bool> arret{false};
   std::atomic<int> commandesRecues{0};
+  std::atomic<int> resetsRecus{0};
   // While set, the far end holds its answers back.
   std::atomic<bool> retiens{false};
 };
@@ -269,6 +273,54 @@ TEST_F(ProtocoleBoutDeLigne, DemandeImbriqueeRefuseeEtSignaleeSansToucherLaLigne
     EXPECT_TRUE(protocole.LiaisonOk);
     EXPECT_EQ(protocole.Reponse, "garde");
     EXPECT_EQ(commandesRecues, avant + 1);
+  }
+}
+
+TEST_F(ProtocoleBoutDeLigne, LiaisonNiRepriseNiReprogrammeePendantUnEchange) {
+  // What opens or resets the line, called from a handler run while an
+  // exchange waits, is refused before it touches the port: the exchange
+  // keeps its line, its settings and its answer.
+  struct Cas {
+    const char* nom;
+    std::function<void(TProtocole&)> appel;
+  };
+  const Cas cas[] = {
+      {"ResetLiaison", [](TProtocole& p) { p.ResetLiaison(); }},
+      {"ConfigureVoie", [](TProtocole& p) { p.ConfigureVoie(); }},
+      {"Identifie", [](TProtocole& p) { p.Identifie(); }},
+  };
+  Repond({{"?RPS", Texte("RPSON")}, {"?RPTV", Texte("RPTV1")}});
+  protocole.ConfigureVoie();
+  const int32_t baudVoie = voie.Baud();
+  // Settings the port would take if it were reprogrammed.
+  spectro.Baud = baudVoie == 19200 ? 4800 : 19200;
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    const int commandesAvant = commandesRecues;
+    const int resetsAvant = resetsRecus;
+    bool refusee = false;
+    bool liaisonApresRefus = true;
+    retiens = true;
+    QTimer::singleShot(0, [&] {
+      try {
+        c.appel(protocole);
+      } catch (const EEchangeEnCours&) {
+        refusee = true;
+      }
+      liaisonApresRefus = protocole.LiaisonOk;
+      retiens = false;
+    });
+    EXPECT_NE(protocole.LitTexte("?RPS").find("ON"), std::string::npos);
+    EXPECT_TRUE(refusee);
+    EXPECT_FALSE(liaisonApresRefus);
+    EXPECT_TRUE(protocole.LiaisonOk);
+    EXPECT_EQ(voie.Baud(), baudVoie);
+    EXPECT_TRUE(voie.Open());
+    // The far end reads in order: once this is answered, a reset sent
+    // during the exchange would have been counted.
+    EXPECT_EQ(protocole.LitTexte("?RPTV"), "V1");
+    EXPECT_EQ(commandesRecues, commandesAvant + 2);
+    EXPECT_EQ(resetsRecus, resetsAvant);
   }
 }
 

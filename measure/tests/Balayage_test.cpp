@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -141,6 +142,56 @@ TEST_F(BalayageTest, BoundsStayFiftyApartAndInsideTheTables) {
   balayage.FormActivate(Reglages());
   EXPECT_EQ(balayage.DebutSE().Valeur(), 190);
   EXPECT_EQ(balayage.FinSE().Valeur(), LambdaMaxTable);
+}
+
+TEST_F(BalayageTest, NeverScansOutsideTheInstrumentsRange) {
+  // Whatever bounds the configuration kept, a scan stays inside the range;
+  // a range without 50 nm in it is refused before anything is sent.
+  struct Cas {
+    const char* nom;
+    int miniL, maxiL;
+    int debutGarde, finGarde;  // bounds of the configuration
+    bool possible;
+    int debut, fin;  // bounds offered
+  } cas[] = {
+      {"30 nm", 200, 230, 180, 230, false, 200, 230},
+      {"49 nm", 200, 249, 400, 800, false, 200, 249},
+      {"au-delà des tables", 990, 1100, 990, 1100, false, 990, 1024},
+      {"juste 50 nm", 200, 250, 180, 230, true, 200, 250},
+      {"gamme large", 200, 1000, 180, 230, true, 200, 250},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    TFauxPilote p;
+    int debut = c.debutGarde, fin = c.finGarde;
+    TBalayage b(p, Vue(), {debut, fin, Blanc});
+    b.LimitesInstrument(c.miniL, c.maxiL);
+    p.lambdaInitial = c.miniL;
+    b.FormActivate(Reglages());
+    EXPECT_EQ(b.GammeSuffisante(), c.possible);
+    EXPECT_EQ(b.DebutSE().Valeur(), c.debut);
+    EXPECT_EQ(b.FinSE().Valeur(), c.fin);
+    EXPECT_GE(b.DebutSE().Mini(), std::min(c.miniL, LambdaMaxTable));
+    EXPECT_LE(b.FinSE().Maxi(), std::min(c.maxiL, LambdaMaxTable));
+    EXPECT_EQ(GammeBalayable(c.miniL, c.maxiL), c.possible);
+    p.journal.clear();
+    b.OKBtnClick();
+    if (c.possible) {
+      EXPECT_TRUE(b.Statut().empty());
+      p.Pompe(b);
+      ASSERT_FALSE(p.gotos.empty());
+      EXPECT_GE(*std::min_element(p.gotos.begin(), p.gotos.end()), c.debut);
+      EXPECT_LE(*std::max_element(p.gotos.begin(), p.gotos.end()), c.fin);
+      continue;
+    }
+    EXPECT_EQ(b.Statut(), MessageGammeEtroite(c.miniL, c.maxiL));
+    EXPECT_NE(b.Statut().find("trop \xe9troite"), std::string::npos);
+    EXPECT_TRUE(p.journal.empty());
+    EXPECT_TRUE(p.actifs.empty());
+    EXPECT_EQ(b.Etat(), TEtatMesure::Pret);
+    EXPECT_EQ(debut, c.debutGarde);
+    EXPECT_EQ(fin, c.finGarde);
+  }
 }
 
 TEST_F(BalayageTest, FirstPointIsCorrectedRoundedAndClamped) {

@@ -62,6 +62,31 @@ TEST(SpectreDlgTest, BoundsNeverOfferMoreThanTheTables) {
   EXPECT_EQ(b.dlg.FinSE->minimum(), 530);
 }
 
+TEST(SpectreDlgTest, RangeTooNarrowIsToldAndNotScanned) {
+  SpectreBanc b;
+  b.dlg.LimitesInstrument(200, 230);
+  b.Debut = 180;
+  Ouvre(b.dlg);
+  EXPECT_EQ(b.dlg.DebutSE->value(), 200);
+  EXPECT_EQ(b.dlg.DebutSE->minimum(), 200);
+  EXPECT_EQ(b.dlg.FinSE->value(), 230);
+  EXPECT_FALSE(b.dlg.OKBtn->isEnabled());
+  EXPECT_TRUE(b.dlg.Statut().startsWith(QStringLiteral("Gamme du spectro trop étroite (200 à 230 nm)")))
+      << b.dlg.Statut().toStdString();
+  EXPECT_FALSE(b.dlg.StatutLbl->isHidden());
+  b.dlg.OKBtnClick();
+  EXPECT_TRUE(b.pilote.gotos.empty());
+  EXPECT_TRUE(b.pilote.actifs.empty());
+  EXPECT_EQ(b.pilote.mode, TModeTrace::mtRien);
+
+  // An instrument with room again gives the button back.
+  b.dlg.CancelBtn->click();
+  b.dlg.LimitesInstrument(200, 1000);
+  Ouvre(b.dlg);
+  EXPECT_TRUE(b.dlg.OKBtn->isEnabled());
+  EXPECT_TRUE(b.dlg.Statut().isEmpty());
+}
+
 TEST(SpectreDlgTest, ControlsFollowTheScanToItsEnd) {
   SpectreBanc b;
   Ouvre(b.dlg);

@@ -111,6 +111,7 @@ void TSpectreDlg::CreeControles() {
 
 void TSpectreDlg::Rafraichit() {
   OKBtn->setVisible(balayage_.OKBtnVisible());
+  OKBtn->setEnabled(balayage_.GammeSuffisante());
   Reflete(DebutSE, balayage_.DebutSE(), balayage_.BornesModifiables());
   Reflete(FinSE, balayage_.FinSE(), balayage_.BornesModifiables());
   StatutLbl->setText(Statut());

@@ -424,6 +424,8 @@ TIssueScan TSessionScan::Blanc() {
 std::optional<TIssueScan> TSessionScan::BornesSpectre(TBalayage& balayage, int& debut, int& fin) {
   // The bounds as the dialog takes them: inside the instrument's range and
   // apart by the dialog's gap; the configuration's last ones by default.
+  if (!GammeBalayable(spectro_.MiniL, spectro_.MaxiL))
+    return Echec(kLigneIncorrecte, VersUnicode(MessageGammeEtroite(spectro_.MiniL, spectro_.MaxiL)));
   balayage.LimitesInstrument(spectro_.MiniL, spectro_.MaxiL);
   const int voulu = demande_.debut.value_or(spectro_.Debut);
   balayage.ChangeDebut(voulu);

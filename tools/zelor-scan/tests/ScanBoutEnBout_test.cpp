@@ -572,6 +572,12 @@ TEST_F(ScanBoutEnBout, ChaqueEchecSonCodeEtSonMessage) {
        "le spectro mesure de 200 à 1024 nm", false},
       {"bornes trop proches", {}, true, {"spectre", "--from", "400", "--to", "420", "-o", sortie},
        kLigneIncorrecte, "50 nm d'écart", false},
+      {"gamme trop étroite",
+       [](TSimOptions& o) {
+         o.lambdaMini = 190;
+         o.lambdaMaxi = 230;
+       },
+       true, {"spectre", "-o", sortie}, kLigneIncorrecte, "Gamme du spectro trop étroite (200 à 230 nm)", false},
       {"blanc hors limites", {}, false, {"blanc", "--from", "300", "--to", "700"}, kLigneIncorrecte,
        "début de 325 à 549 nm", false},
       {"sans ligne de base", {}, false, {"spectre", "-o", sortie}, kLigneIncorrecte,
