@@ -249,6 +249,39 @@ TEST(LineRefusalTest, NamesTheRefusedSettingOrTheDevice) {
   EXPECT_EQ(d.Open("fake", 9600, 3, 7, 2, 4096, 4096, OptDtr | OptRts), ErrParity);
 }
 
+// What the program sends is logged before the device has it: a reply that
+// comes back at once follows it in the log.
+TEST_P(FakeLineTest, AWriteIsLoggedBeforeAFastReply) {
+  ASSERT_EQ(Open(), 0);
+  d->WithMainLock([](TTraceRecorder&, TDispatchLog& log) {
+    log.Start(10000);
+    return 0;
+  });
+  std::atomic<bool> stored{false};
+  d->SetInputArrivedHook([&] { stored = true; });
+  // The far end answers while the write is still in the device's hands, and
+  // the write returns only once the answer is stored (and logged).
+  constexpr auto ReplyWait = DefaultWait;
+  std::atomic<bool> answered{false};
+  line->onWrite = [&] {
+    if (answered.exchange(true)) return;
+    line->Push("ON\x03");
+    const auto deadline = std::chrono::steady_clock::now() + ReplyWait;
+    while (!stored && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  };
+  ASSERT_EQ(Write("?S\r"), 3);
+  ASSERT_TRUE(stored);
+  d->SetInputArrivedHook(nullptr);
+  const std::string log = d->WithMainLock([](TTraceRecorder&, TDispatchLog& log) {
+    return log.Text(true, false, "COM1", TLogDumpContext{"Linux", "01/01/26, 00:00:00"});
+  });
+  const size_t write = log.find("WriteCom");
+  const size_t read = log.find("ReadCom");
+  ASSERT_NE(write, std::string::npos) << log;
+  ASSERT_NE(read, std::string::npos) << log;
+  EXPECT_LT(write, read) << log;
+}
+
 // A device that takes only part of a write at once: the rest goes through
 // the output thread, what is written next waits behind it, and the trace
 // shows every byte once, in order.

@@ -45,6 +45,9 @@ class TFakeSerialDevice : public TSerialDevice {
   // Settings the driver refuses (-EINVAL), as a driver refuses a whole
   // block without saying which field; set before the open.
   std::function<bool(const TDeviceControlBlock&)> refuses;
+  // Runs at the start of each write, on the writing thread, with no lock of
+  // the line held; set while no write is going on.
+  std::function<void()> onWrite;
   // Longest a write waits for a held line, so that a test that gets it
   // wrong fails instead of hanging.
   static constexpr std::chrono::seconds HeldWriteLimit{20};
@@ -155,6 +158,7 @@ class TFakeSerialDevice : public TSerialDevice {
   // or with nothing written when cancelled.
   int Write(const uint8_t* data, uint32_t count) override {
     if (throwIn == TThrow::InWrite) throw std::runtime_error("write failed");
+    if (onWrite) onWrite();
     std::unique_lock guard(lock_);
     writers_.push_back(std::this_thread::get_id());
     if (writesWait && held_) {
