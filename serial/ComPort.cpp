@@ -114,6 +114,12 @@ void TCustomComPort::OpenPort() {
   dispatcher_ = std::make_unique<TDeviceDispatcher>(CreateDevice());
   dispatcher_->SetDeviceLabel(DeviceLabel(comNumber_));
   try {
+    // The worker threads start inside the open and may meet a dead device at
+    // once: the window and the hooks that tell of it must be there first.
+    window_ = new TNotifyWindow([link = link_](uint32_t message, uint32_t wParam, uint32_t lParam) {
+      if (link->port) link->port->WindowMessage(message, wParam, lParam);
+    });
+    AttachHooks();
     const int result = dispatcher_->Open(*path, static_cast<uint32_t>(baud_), parity_,
                                          static_cast<uint8_t>(dataBits_), static_cast<uint8_t>(stopBits_),
                                          inSize_, outSize_, OpenOptions(dtr_, rts_, hwFlow_));
@@ -122,11 +128,7 @@ void TCustomComPort::OpenPort() {
     state_ = TPortState::Open;
     ApplyAtOpen();
     open_ = true;
-    window_ = new TNotifyWindow([link = link_](uint32_t message, uint32_t wParam, uint32_t lParam) {
-      if (link->port) link->port->WindowMessage(message, wParam, lParam);
-    });
     dispatcher_->RegisterWindowHandler(window_);
-    AttachHooks();
     if (copyTriggers_) {
       copyTriggers_ = false;
       dispatcher_->RestoreTriggers(savedTriggers_);

@@ -120,6 +120,7 @@ class TCustomComPort {
   // The port is open but its device went away (adapter pulled, line hung
   // up, device or worker thread failed): operations raise EDeviceGone until
   // it is opened again, which setting ComNumber does even to the same number.
+  // Line and flow settings given meanwhile are kept for that reopen.
   bool DeviceLost() const;
 
   // ---- events, run on the thread that opened the port.
@@ -203,6 +204,7 @@ class TCustomComPort {
   void ClosePendingArrived();
 
   // Line, flow and recorder settings pushed to an open device.
+  bool DeviceTakesSettings() const;
   void ApplyLine(int32_t baud, uint8_t parity, uint8_t dataBits, uint8_t stopBits);
   void ApplyHWFlow();
   void ApplySWFlow();

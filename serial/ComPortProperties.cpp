@@ -79,8 +79,14 @@ void TCustomComPort::SetComNumber(uint16_t n) {
 
 // ---------------------------------------------------------------- line
 
+bool TCustomComPort::DeviceTakesSettings() const {
+  // A lost device only keeps the values: the instrument's set-up gives them
+  // before the number, whose reopen applies them all.
+  return state_ == TPortState::Open && dispatcher_ && !DeviceLost();
+}
+
 void TCustomComPort::ApplyLine(int32_t baud, uint8_t parity, uint8_t dataBits, uint8_t stopBits) {
-  if (state_ != TPortState::Open || !dispatcher_) return;
+  if (!DeviceTakesSettings()) return;
   Check(dispatcher_->SetLine(static_cast<uint32_t>(baud), parity, dataBits, stopBits));
 }
 
@@ -138,13 +144,13 @@ void TCustomComPort::SetRTS(bool on) {
 // ---------------------------------------------------------------- flow control
 
 void TCustomComPort::ApplyHWFlow() {
-  if (state_ != TPortState::Open || !dispatcher_) return;
+  if (!DeviceTakesSettings()) return;
   // The option bits are the dispatcher's own.
   Check(dispatcher_->SetHardwareFlow(bufferFull_, bufferResume_, hwFlow_));
 }
 
 void TCustomComPort::ApplySWFlow() {
-  if (state_ != TPortState::Open || !dispatcher_) return;
+  if (!DeviceTakesSettings()) return;
   Check(dispatcher_->SetSoftwareFlow(bufferFull_, bufferResume_, SoftwareFlowBits(swFlow_)));
 }
 
@@ -165,14 +171,14 @@ void TCustomComPort::SetSWFlowOptions(TSWFlowOptions options) {
 void TCustomComPort::SetXOnChar(char c) {
   if (c == xonChar_ && !force_) return;
   xonChar_ = c;
-  if (state_ == TPortState::Open && dispatcher_)
+  if (DeviceTakesSettings())
     Check(dispatcher_->SetFlowCharacters(static_cast<uint8_t>(xonChar_), static_cast<uint8_t>(xoffChar_)));
 }
 
 void TCustomComPort::SetXOffChar(char c) {
   if (c == xoffChar_ && !force_) return;
   xoffChar_ = c;
-  if (state_ == TPortState::Open && dispatcher_)
+  if (DeviceTakesSettings())
     Check(dispatcher_->SetFlowCharacters(static_cast<uint8_t>(xonChar_), static_cast<uint8_t>(xoffChar_)));
 }
 

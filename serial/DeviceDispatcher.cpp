@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -21,6 +22,12 @@ constexpr uint32_t XoffDefault = 19;
 // room for: it knows RTS/CTS only. Log texts go without blanks, which the log
 // shows in hexadecimal.
 constexpr const char* DtrDsrNote = "HWFlow:DTR/DSR-not-available-on-this-line,RTS/CTS-only";
+
+// A flow setting the driver refuses says so; any other failure is the
+// device's (an unplugged adapter is gone, not a file access refused).
+int FlowResult(int result) {
+  return result == -EINVAL ? ErrFlowControl : DeviceCodeFromErrno(result);
+}
 
 }  // namespace
 
@@ -422,17 +429,56 @@ int TDeviceDispatcher::SetLineTo(uint32_t baud, uint8_t parity, uint8_t dataBits
   WaitCharacterTimes(dataBits, parity, stopCode);
   std::lock_guard main(mainLock_);
   if (const int result = device_->GetControlBlock(dcb_); result < 0) return DeviceCodeFromErrno(result);
+  const TDeviceControlBlock before = dcb_;
   dcb_.baud = baud;
   dcb_.parity = parity;
   dcb_.byteSize = dataBits;
   dcb_.stopBits = stopCode;
   const int result = WriteControlBlock();
-  // A rate the driver refuses; any other failure is the device's.
-  if (result == -EINVAL) return ErrBaudRate;
+  if (result == -EINVAL) return RefusedLineSetting(before);
   if (result < 0) return DeviceCodeFromErrno(result);
   // What the driver really set (it may round the rate).
   if (device_->GetControlBlock(dcb_) == 0) lastBaud_ = dcb_.baud;
   return 0;
+}
+
+int TDeviceDispatcher::RefusedLineSetting(const TDeviceControlBlock& before) {
+  // The driver refuses the block as a whole. When more than one value
+  // changed, each is offered alone on top of the line as it was, to find the
+  // one it will not take.
+  const TDeviceControlBlock wanted = dcb_;
+  struct TSetting {
+    int code;
+    bool changed;
+    void (*take)(TDeviceControlBlock& block, const TDeviceControlBlock& from);
+  };
+  const TSetting settings[] = {
+      {ErrBaudRate, wanted.baud != before.baud, [](auto& b, const auto& w) { b.baud = w.baud; }},
+      {ErrByteSize, wanted.byteSize != before.byteSize, [](auto& b, const auto& w) { b.byteSize = w.byteSize; }},
+      {ErrParity, wanted.parity != before.parity, [](auto& b, const auto& w) { b.parity = w.parity; }},
+      {ErrStopBits, wanted.stopBits != before.stopBits, [](auto& b, const auto& w) { b.stopBits = w.stopBits; }},
+  };
+  const auto changed = std::count_if(std::begin(settings), std::end(settings),
+                                     [](const TSetting& s) { return s.changed; });
+  // Nothing of the line changed: the driver refuses something else of it.
+  int code = DeviceCodeFromErrno(-EINVAL);
+  for (const TSetting& setting : settings) {
+    if (!setting.changed) continue;
+    if (changed == 1) {
+      code = setting.code;
+      break;
+    }
+    TDeviceControlBlock alone = before;
+    setting.take(alone, wanted);
+    if (device_->SetControlBlock(alone) == -EINVAL) {
+      code = setting.code;
+      break;
+    }
+  }
+  if (changed > 1) device_->SetControlBlock(before);
+  // The copy says what the line holds, not what it refused.
+  dcb_ = before;
+  return code;
 }
 
 void TDeviceDispatcher::DrainAtOldSettings(const TDeviceControlBlock& current) {
@@ -505,7 +551,7 @@ int TDeviceDispatcher::SetHardwareFlow(uint32_t fullLevel, uint32_t resumeLevel,
   if (rtsHardware_) dcb_.rtsControl = TDeviceControlBlock::ControlHandshake;
   dcb_.xoffLim = static_cast<uint16_t>(inSize_ - fullLevel);
   dcb_.xonLim = static_cast<uint16_t>(resumeLevel);
-  return WriteControlBlock();
+  return FlowResult(WriteControlBlock());
 }
 
 int TDeviceDispatcher::SetSoftwareFlow(uint32_t fullLevel, uint32_t resumeLevel, uint32_t options) {
@@ -514,7 +560,7 @@ int TDeviceDispatcher::SetSoftwareFlow(uint32_t fullLevel, uint32_t resumeLevel,
   if (fullLevel < resumeLevel || fullLevel > inSize_) return ErrBadArgument;
   if (options == 0) {
     dcb_.inX = dcb_.outX = false;
-    return WriteControlBlock();
+    return FlowResult(WriteControlBlock());
   }
   if (options & SwfReceive) {
     dcb_.inX = true;
@@ -524,14 +570,14 @@ int TDeviceDispatcher::SetSoftwareFlow(uint32_t fullLevel, uint32_t resumeLevel,
   if (options & SwfTransmit) dcb_.outX = true;
   dcb_.xonChar = XonDefault;
   dcb_.xoffChar = XoffDefault;
-  return WriteControlBlock();
+  return FlowResult(WriteControlBlock());
 }
 
 int TDeviceDispatcher::ClearSoftwareFlow() {
   if (!IsOpen()) return ErrCommNotOpen;
   std::lock_guard main(mainLock_);
   dcb_.inX = dcb_.outX = false;
-  return WriteControlBlock();
+  return FlowResult(WriteControlBlock());
 }
 
 int TDeviceDispatcher::SetFlowCharacters(uint8_t xon, uint8_t xoff) {
@@ -539,7 +585,7 @@ int TDeviceDispatcher::SetFlowCharacters(uint8_t xon, uint8_t xoff) {
   std::lock_guard main(mainLock_);
   dcb_.xonChar = xon;
   dcb_.xoffChar = xoff;
-  return WriteControlBlock();
+  return FlowResult(WriteControlBlock());
 }
 
 int TDeviceDispatcher::SetDTR(bool on) {

@@ -15,6 +15,9 @@ class TOutThread;
 
 constexpr int ErrBaudRate = -2002;
 constexpr int ErrByteSize = -2003;
+constexpr int ErrParity = ecParity;
+constexpr int ErrStopBits = ecStopBits;
+constexpr int ErrFlowControl = ecFlowControl;
 constexpr int ErrAlreadyOpen = -2008;
 // Open failures the port maps: a missing device, one another program holds.
 constexpr int ErrFileNotFound = ecFileNotFound;
@@ -93,6 +96,10 @@ class TDeviceDispatcher : public TBaseDispatcher {
   friend class TOutThread;
 
   int SetLineTo(uint32_t baud, uint8_t parity, uint8_t dataBits, uint8_t stopBits, bool force);
+  // The code that names the setting the driver refused (the control block
+  // copy holds the refused values, `before` what the line had); the line
+  // and the copy are left as they were. Main lock held.
+  int RefusedLineSetting(const TDeviceControlBlock& before);
   void DrainAtOldSettings(const TDeviceControlBlock& current);
   void WaitCharacterTimes(uint8_t dataBits, uint8_t parity, uint8_t stopCode);
   int WriteControlBlock();

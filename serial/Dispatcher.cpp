@@ -105,7 +105,13 @@ void TBaseDispatcher::ReportInputArrived() {
 int TBaseDispatcher::WriteBlock(const uint8_t* data, uint32_t count) {
   if (count == 0) return 0;
   if (const int error = DeviceError(); error < 0) return error;
+  // One write at a time, so that the room seen here is still there below.
+  std::lock_guard writing(writeLock_);
   if (output_.Size() == 0) return ErrCommNotOpen;
+  if (output_.Free() < count) return ErrOutputBufferTooSmall;
+  // Recorded before the device has the bytes: a reply that comes back at
+  // once must follow them in the log.
+  RecordWritten(data, count);
   // What the device takes at once goes straight to it; the output thread
   // only sends what it could not take.
   uint32_t queued = 0;
@@ -118,12 +124,15 @@ int TBaseDispatcher::WriteBlock(const uint8_t* data, uint32_t count) {
     OutputQueued();
   }
   outputWritten_ = true;
+  return written;
+}
+
+void TBaseDispatcher::RecordWritten(const uint8_t* data, uint32_t count) {
   std::lock_guard main(mainLock_);
   log_.Add(TLogType::Dispatch, TLogSubType::WriteCom, count, data, count);
   if (trace_.On()) {
     for (uint32_t i = 0; i < count; ++i) trace_.Add('T', data[i]);
   }
-  return written;
 }
 
 // ---------------------------------------------------------------- reading

@@ -5,7 +5,8 @@
 //
 // Lock order, kept everywhere: the dispatch-buffer lock first, then the main
 // lock. The output lock (inside the output ring) is never held while either
-// of the others is taken.
+// of the others is taken. The write lock (one application write at a time)
+// comes before the main lock and the output lock.
 #pragma once
 
 #include "serial/OutputRing.h"
@@ -194,6 +195,8 @@ class TBaseDispatcher {
   TDispatchLog log_;
 
  private:
+  // The trace and log entries of bytes about to be written.
+  void RecordWritten(const uint8_t* data, uint32_t count);
   uint32_t ScanPosition() const { return (head_ + DispatchBufferSize - scanPending_) % DispatchBufferSize; }
   uint64_t ScanAt() const { return received_ - scanPending_; }
   // With the dispatch-buffer lock held. A handler's reads look ahead of the
@@ -224,6 +227,7 @@ class TBaseDispatcher {
 
   int index_ = -1;
   std::string deviceLabel_;
+  std::mutex writeLock_;
   std::mutex hookLock_;
   std::function<void()> inputArrivedHook_;
   std::function<void()> deviceGoneHook_;

@@ -81,6 +81,11 @@ uint32_t TOutputRing::Count() const {
   return count_;
 }
 
+uint32_t TOutputRing::Free() const {
+  std::lock_guard guard(lock_);
+  return static_cast<uint32_t>(buffer_.size()) - count_;
+}
+
 bool TOutputRing::Full() const {
   std::lock_guard guard(lock_);
   return !buffer_.empty() && count_ == buffer_.size();

@@ -49,6 +49,7 @@ class TOutputRing {
   void Clear();
 
   uint32_t Count() const;
+  uint32_t Free() const;  // room left, in bytes
   bool Full() const;
   uint32_t Head() const;
   uint32_t Tail() const;

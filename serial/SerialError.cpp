@@ -22,7 +22,7 @@ struct TErrorClass {
 };
 
 // Sorted by code, highest (closest to zero) first.
-constexpr std::array<TErrorClass, 25> ErrorClasses{{
+constexpr std::array<TErrorClass, 28> ErrorClasses{{
     {ecBadArgument, Make<EBadArgument>},
     {ecBadId, Make<EBadId>},
     {ecBaudRate, Make<EBaudRate>},
@@ -36,6 +36,9 @@ constexpr std::array<TErrorClass, 25> ErrorClasses{{
     {ecNoTimers, Make<ENoTimers>},
     {ecNoPortSelected, Make<ENoPortSelected>},
     {ecPermissionDenied, Make<EPermissionDenied>},
+    {ecParity, Make<EParity>},
+    {ecStopBits, Make<EStopBits>},
+    {ecFlowControl, Make<EFlowControl>},
     {ecNullApi, Make<ENullApi>},
     {ecRegisterHandlerFailed, Make<ERegisterHandlerFailed>},
     {ecPutBlockFail, Make<EPutBlockFail>},

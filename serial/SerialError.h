@@ -22,6 +22,11 @@ inline constexpr int ecNoTimers = -2010;
 inline constexpr int ecNoPortSelected = -2011;
 // The user may not use the device (its group's members only): not "in use".
 inline constexpr int ecPermissionDenied = -2012;
+// The driver refuses a line setting: these name it (as ecBaudRate and
+// ecByteSize name the rate and the data bits).
+inline constexpr int ecParity = -2013;
+inline constexpr int ecStopBits = -2014;
+inline constexpr int ecFlowControl = -2015;
 inline constexpr int ecNullApi = -3001;
 inline constexpr int ecRegisterHandlerFailed = -3003;
 inline constexpr int ecPutBlockFail = -3004;
@@ -101,6 +106,9 @@ ZELOR_SERIAL_ERROR(ENoHandles, EOpenComm);
 ZELOR_SERIAL_ERROR(ENoTimers, EOpenComm);
 ZELOR_SERIAL_ERROR(ENoPortSelected, EOpenComm);
 ZELOR_SERIAL_ERROR(EPermissionDenied, EOpenComm);
+ZELOR_SERIAL_ERROR(EParity, EOpenComm);
+ZELOR_SERIAL_ERROR(EStopBits, EOpenComm);
+ZELOR_SERIAL_ERROR(EFlowControl, EOpenComm);
 
 ZELOR_SERIAL_ERROR(ENullApi, ESerialIO);
 ZELOR_SERIAL_ERROR(ERegisterHandlerFailed, ESerialIO);

@@ -14,7 +14,7 @@ struct TMessage {
 };
 
 // Sorted by code: the look-up bisects it.
-constexpr std::array<TMessage, 32> Messages{{
+constexpr std::array<TMessage, 35> Messages{{
     {2, "File not found"},
     {3, "Path not found"},
     {4, "Too many open files"},
@@ -35,6 +35,9 @@ constexpr std::array<TMessage, 32> Messages{{
     {2010, "No timers available"},
     {2011, "The ComNumber property of the TComPort has not been set"},
     {2012, "Accès refusé à la voie série : ce compte n'a pas le droit d'utiliser ce périphérique"},
+    {2013, "Parité refusée par le pilote de la voie série"},
+    {2014, "Nombre de bits de stop refusé par le pilote de la voie série"},
+    {2015, "Contrôle de flux refusé par le pilote de la voie série"},
     {3001, "No device layer specified"},
     {3003, "EnableCommNotification failed"},
     {3004, "Failed to put entire block"},

@@ -29,6 +29,15 @@ bool DeviceFree(const std::string& path) {
   return result == 0;
 }
 
+// Puts back the platform's devices however the test ends.
+class TCreateDeviceRestorer {
+ public:
+  ~TCreateDeviceRestorer() { TCustomComPort::CreateDevice = saved_; }
+
+ private:
+  decltype(TCustomComPort::CreateDevice) saved_ = TCustomComPort::CreateDevice;
+};
+
 termios SlaveSettings(const std::string& path) {
   termios tio{};
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
@@ -303,6 +312,79 @@ TEST_F(ComPortTest, ADeviceThatFailsAfterTheOpenIsToldOnceAndTheSameNumberReopen
   TCustomComPort::CreateDevice = savedCreate;
   ASSERT_EQ(told.size(), 1u);
   EXPECT_EQ(told[0], std::this_thread::get_id());
+}
+
+// The instrument's set-up gives the line settings before the number. On a
+// lost device each setting is kept for the reopen instead of raising, so the
+// same number reopens the port with the new settings.
+TEST_F(ComPortTest, SettingsGivenToALostDeviceAreKeptAndTheReopenAppliesThem) {
+  struct TCase {
+    const char* name;
+    std::function<void(TComPort&)> set;
+    std::function<bool(const TDeviceControlBlock&)> applied;
+  } const cases[] = {
+      {"baud", [](TComPort& p) { p.SetBaud(19200); }, [](const TDeviceControlBlock& b) { return b.baud == 19200; }},
+      {"parity", [](TComPort& p) { p.SetParity(pOdd); }, [](const TDeviceControlBlock& b) { return b.parity == 1; }},
+      {"data bits", [](TComPort& p) { p.SetDataBits(8); },
+       [](const TDeviceControlBlock& b) { return b.byteSize == 8; }},
+      {"stop bits", [](TComPort& p) { p.SetStopBits(1); },
+       [](const TDeviceControlBlock& b) { return b.stopBits == 0; }},
+      {"hardware flow", [](TComPort& p) { p.SetHWFlowOptions(hwfUseRTS | hwfRequireCTS); },
+       [](const TDeviceControlBlock& b) { return b.outxCtsFlow; }},
+      {"software flow", [](TComPort& p) { p.SetSWFlowOptions(swfBoth); },
+       [](const TDeviceControlBlock& b) { return b.inX && b.outX; }},
+      {"Xon character", [](TComPort& p) { p.SetXOnChar('Q'); },
+       [](const TDeviceControlBlock& b) { return b.xonChar == 'Q'; }},
+  };
+  std::vector<TFakeSerialDevice*> lines;
+  const TCreateDeviceRestorer restorer;
+  TCustomComPort::CreateDevice = [&lines]() -> std::unique_ptr<TSerialDevice> {
+    auto line = std::make_unique<TFakeSerialDevice>();
+    lines.push_back(line.get());
+    return line;
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TComPort p;  // 19200 baud, no parity, 8 data bits, 1 stop bit
+    p.SetComNumber(PortNumber);
+    p.SetBaud(9600);
+    p.SetParity(pEven);
+    p.SetDataBits(7);
+    p.SetStopBits(2);
+    p.SetOpen(true);
+    lines.back()->readError = -EIO;
+    lines.back()->CancelWait();
+    ASSERT_TRUE(WaitUntil([&] { return p.DeviceLost(); }, LongDeadline));
+    const TRaised r = Raised([&] { c.set(p); });
+    EXPECT_FALSE(r.raised) << r.message;
+    const size_t opened = lines.size();
+    p.SetComNumber(PortNumber);
+    ASSERT_EQ(lines.size(), opened + 1) << "the same number did not reopen the lost port";
+    EXPECT_TRUE(p.Open());
+    EXPECT_FALSE(p.DeviceLost());
+    TDeviceControlBlock block;
+    ASSERT_EQ(lines.back()->GetControlBlock(block), 0);
+    EXPECT_TRUE(c.applied(block));
+    p.SetOpen(false);
+  }
+}
+
+// A device that dies as soon as the port's threads start is told like any
+// later loss.
+TEST_F(ComPortTest, ALossRightAfterTheOpenIsTold) {
+  const TCreateDeviceRestorer restorer;
+  TCustomComPort::CreateDevice = []() -> std::unique_ptr<TSerialDevice> {
+    auto line = std::make_unique<TFakeSerialDevice>();
+    line->throwIn = TFakeSerialDevice::TThrow::InWait;
+    return line;
+  };
+  int told = 0;
+  port.SetOnDeviceGone([&](TCustomComPort&) { ++told; });
+  port.SetOpen(true);
+  EXPECT_TRUE(WaitUntil([&] { return told > 0; }, LongDeadline)) << "the loss was never told";
+  EXPECT_TRUE(port.DeviceLost());
+  port.SetOpen(false);
+  EXPECT_EQ(told, 1);
 }
 
 // The adapter is pulled mid-session and plugged back; its pseudo-terminal

@@ -189,6 +189,99 @@ TEST(DeviceFailureTest, EndsInTheDeviceGonePathOnce) {
   }
 }
 
+// A driver refuses a whole block of settings without saying which field;
+// the result names the one it refused, and any other failure of the device
+// reads as the device's, not as a file error.
+TEST(LineRefusalTest, NamesTheRefusedSettingOrTheDevice) {
+  using TBlock = TDeviceControlBlock;
+  struct TCase {
+    const char* name;
+    std::function<bool(const TBlock&)> refuses;  // the driver's
+    int readError;
+    std::function<int(TDeviceDispatcher&)> change;
+    int expected;
+  } const cases[] = {
+      {"baud", [](const TBlock& b) { return b.baud == 250000; }, 0,
+       [](TDeviceDispatcher& d) { return d.SetLine(250000, 5, 9, 3); }, ErrBaudRate},
+      {"data bits", [](const TBlock& b) { return b.byteSize == 5; }, 0,
+       [](TDeviceDispatcher& d) { return d.SetLine(0, 5, 5, 3); }, ErrByteSize},
+      {"parity", [](const TBlock& b) { return b.parity == 3; }, 0,
+       [](TDeviceDispatcher& d) { return d.SetLine(0, 3, 9, 3); }, ErrParity},
+      {"stop bits", [](const TBlock& b) { return b.stopBits == 0; }, 0,
+       [](TDeviceDispatcher& d) { return d.SetLine(0, 5, 9, 1); }, ErrStopBits},
+      {"parity among several changes", [](const TBlock& b) { return b.parity == 4; }, 0,
+       [](TDeviceDispatcher& d) { return d.SetLine(19200, 4, 8, 1); }, ErrParity},
+      {"hardware flow", [](const TBlock& b) { return b.outxCtsFlow; }, 0,
+       [](TDeviceDispatcher& d) { return d.SetHardwareFlow(900, 100, HwfRequireCts); }, ErrFlowControl},
+      {"software flow", [](const TBlock& b) { return b.inX; }, 0,
+       [](TDeviceDispatcher& d) { return d.SetSoftwareFlow(900, 100, SwfReceive); }, ErrFlowControl},
+      {"Xon/Xoff characters", [](const TBlock& b) { return b.xonChar == b.xoffChar; }, 0,
+       [](TDeviceDispatcher& d) { return d.SetFlowCharacters(19, 19); }, ErrFlowControl},
+      {"hardware flow on an unplugged adapter", nullptr, -EIO,
+       [](TDeviceDispatcher& d) { return d.SetHardwareFlow(900, 100, HwfRequireCts); }, ErrDeviceGone},
+      {"software flow on an unplugged adapter", nullptr, -EIO,
+       [](TDeviceDispatcher& d) { return d.SetSoftwareFlow(900, 100, SwfReceive); }, ErrDeviceGone},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto device = std::make_unique<TFakeSerialDevice>();
+    TFakeSerialDevice& line = *device;
+    TDeviceDispatcher d(std::move(device));
+    ASSERT_EQ(d.Open("fake", 9600, 2, 7, 2, 4096, 4096, OptDtr | OptRts), 0);  // 9600 7E2
+    line.refuses = c.refuses;
+    line.readError = c.readError;
+    EXPECT_EQ(c.change(d), c.expected);
+    if (c.readError == 0) {
+      // The line keeps what it had, and the dispatcher's copy says so.
+      TDeviceControlBlock block;
+      ASSERT_EQ(line.GetControlBlock(block), 0);
+      EXPECT_EQ(block.baud, 9600u);
+      EXPECT_EQ(block.parity, 2);
+      EXPECT_EQ(d.ControlBlock().parity, 2);
+    }
+    line.readError = 0;
+    d.Close();
+  }
+  // The open names the setting too.
+  auto device = std::make_unique<TFakeSerialDevice>();
+  device->refuses = [](const TBlock& b) { return b.parity == 3; };
+  TDeviceDispatcher d(std::move(device));
+  EXPECT_EQ(d.Open("fake", 9600, 3, 7, 2, 4096, 4096, OptDtr | OptRts), ErrParity);
+}
+
+// What the program sends is logged before the device has it: a reply that
+// comes back at once follows it in the log.
+TEST_P(FakeLineTest, AWriteIsLoggedBeforeAFastReply) {
+  ASSERT_EQ(Open(), 0);
+  d->WithMainLock([](TTraceRecorder&, TDispatchLog& log) {
+    log.Start(10000);
+    return 0;
+  });
+  std::atomic<bool> stored{false};
+  d->SetInputArrivedHook([&] { stored = true; });
+  // The far end answers while the write is still in the device's hands, and
+  // the write returns only once the answer is stored (and logged).
+  constexpr auto ReplyWait = DefaultWait;
+  std::atomic<bool> answered{false};
+  line->onWrite = [&] {
+    if (answered.exchange(true)) return;
+    line->Push("ON\x03");
+    const auto deadline = std::chrono::steady_clock::now() + ReplyWait;
+    while (!stored && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  };
+  ASSERT_EQ(Write("?S\r"), 3);
+  ASSERT_TRUE(stored);
+  d->SetInputArrivedHook(nullptr);
+  const std::string log = d->WithMainLock([](TTraceRecorder&, TDispatchLog& log) {
+    return log.Text(true, false, "COM1", TLogDumpContext{"Linux", "01/01/26, 00:00:00"});
+  });
+  const size_t write = log.find("WriteCom");
+  const size_t read = log.find("ReadCom");
+  ASSERT_NE(write, std::string::npos) << log;
+  ASSERT_NE(read, std::string::npos) << log;
+  EXPECT_LT(write, read) << log;
+}
+
 // A device that takes only part of a write at once: the rest goes through
 // the output thread, what is written next waits behind it, and the trace
 // shows every byte once, in order.

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -28,7 +30,8 @@ class TFakeSerialDevice : public TSerialDevice {
   enum class TThrow { Nowhere, InWait, InRead, InWrite };
   // Set by the test before or while the line runs.
   std::atomic<TThrow> throwIn{TThrow::Nowhere};
-  // A negated errno that reads (and the queue count) return from now on.
+  // A negated errno that reads, the queue count and the line's settings
+  // return from now on (an adapter pulled out fails them all).
   std::atomic<int> readError{0};
   // The device reports input again and again but never has any.
   std::atomic<bool> storm{false};
@@ -39,6 +42,12 @@ class TFakeSerialDevice : public TSerialDevice {
   std::atomic<bool> writesWait{false};
   // The line can do a DTR/DSR handshake; set before the open.
   std::atomic<bool> handshakesDtrDsr{false};
+  // Settings the driver refuses (-EINVAL), as a driver refuses a whole
+  // block without saying which field; set before the open.
+  std::function<bool(const TDeviceControlBlock&)> refuses;
+  // Runs at the start of each write, on the writing thread, with no lock of
+  // the line held; set while no write is going on.
+  std::function<void()> onWrite;
   // Longest a write waits for a held line, so that a test that gets it
   // wrong fails instead of hanging.
   static constexpr std::chrono::seconds HeldWriteLimit{20};
@@ -74,11 +83,14 @@ class TFakeSerialDevice : public TSerialDevice {
   bool IsOpen() const override { return open_; }
   int SetupQueues(uint32_t, uint32_t) override { return 0; }
   int GetControlBlock(TDeviceControlBlock& block) override {
+    if (readError != 0) return readError;
     std::lock_guard guard(lock_);
     block = dcb_;
     return 0;
   }
   int SetControlBlock(const TDeviceControlBlock& block) override {
+    if (readError != 0) return readError;
+    if (refuses && refuses(block)) return -EINVAL;
     std::lock_guard guard(lock_);
     if (block.baud != dcb_.baud) queuedAtLineChange.push_back(outQueued_);
     dcb_ = block;
@@ -146,6 +158,7 @@ class TFakeSerialDevice : public TSerialDevice {
   // or with nothing written when cancelled.
   int Write(const uint8_t* data, uint32_t count) override {
     if (throwIn == TThrow::InWrite) throw std::runtime_error("write failed");
+    if (onWrite) onWrite();
     std::unique_lock guard(lock_);
     writers_.push_back(std::this_thread::get_id());
     if (writesWait && held_) {
