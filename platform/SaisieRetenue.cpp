@@ -1,7 +1,9 @@
 #include "platform/SaisieRetenue.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QObject>
@@ -105,9 +107,22 @@ class Retenue : public QObject {
     // through, or the quit would be refused.
     const bool fermeture = !finDemandee && EstFermeture(objet, evenement);
     if (!(fermeture || EstSaisie(evenement->type())) || nouvelles_.count(objet) != 0) return false;
-    if (!finDemandee && !SansSuite(evenement)) retenues_.emplace_back(objet, evenement->clone());
-    if (fermeture) evenement->ignore();  // the window system keeps the window open for now
+    if (fermeture) {
+      evenement->ignore();  // the window system keeps the window open for now
+      Differe(objet, [fenetre = QPointer<QWindow>(static_cast<QWindow*>(objet))] { Ferme(fenetre); });
+    } else if (!finDemandee && !SansSuite(evenement)) {
+      retenues_.emplace_back(objet, evenement->clone());
+    }
     return true;
+  }
+
+  // A close request given back as the window system would give it: refused
+  // while a modal window of the program (opened since) blocks this one.
+  static void Ferme(QWindow* fenetre) {
+    const QWindow* modale = QGuiApplication::modalWindow();
+    if (fenetre == nullptr || (modale != nullptr && modale != fenetre)) return;
+    QCloseEvent fermeture;
+    QCoreApplication::sendEvent(fenetre, &fermeture);
   }
 
   void Differe(QObject* contexte, std::function<void()> action) {

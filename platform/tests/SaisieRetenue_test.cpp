@@ -221,17 +221,34 @@ TEST(SaisieRetenue, SaisieSansSuiteLaisseeDansLAttente) {
 }
 
 TEST(SaisieRetenue, FermetureDemandeeDansLAttenteFaiteApres) {
-  Fenetre f;
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.widget));
-  bool visibleDansLAttente = false;
-  Attends([&] {
-    QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(
-        f.widget.windowHandle());
-    QCoreApplication::processEvents();
-    visibleDansLAttente = f.widget.isVisible();
-  });
-  EXPECT_TRUE(visibleDansLAttente);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !f.widget.isVisible(); }, DelaiMs));
+  struct Cas {
+    const char* nom;
+    bool boiteModaleApres;  // as the port choice opened when the wait failed
+    bool fermee;
+  };
+  const Cas cas[] = {{"fenêtre libre", false, true}, {"fenêtre bloquée par une boîte", true, false}};
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    Fenetre f;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.widget));
+    bool visibleDansLAttente = false;
+    Attends([&] {
+      QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+          f.widget.windowHandle());
+      QCoreApplication::processEvents();
+      visibleDansLAttente = f.widget.isVisible();
+    });
+    Fenetre boite;
+    boite.widget.hide();
+    if (c.boiteModaleApres) {
+      boite.widget.setWindowModality(Qt::ApplicationModal);
+      boite.widget.show();
+    }
+    EXPECT_TRUE(visibleDansLAttente);
+    // The window system refuses a close of a blocked window: so does its replay.
+    EXPECT_EQ(QTest::qWaitFor([&] { return !f.widget.isVisible(); }, c.fermee ? DelaiMs : AttenteMs),
+              c.fermee);
+  }
 }
 
 TEST(SaisieRetenue, ActionsGardeesAvecLaSaisieDeLAttente) {
