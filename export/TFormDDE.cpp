@@ -183,7 +183,11 @@ DdeServeur::Acquittement TFormDDE::RecoitExecute(const QString& topic, const QBy
   if (commande.size() > kTailleMaxCommande || !TexteCommandeValide(commande)) {
     return DdeServeur::Acquittement::NonTraite;
   }
-  ExecuteMacro(DecoupeLignes(commande));
+  // Inside a wait for the instrument or for Mesurial the command waits its
+  // turn with the user's clicks: run there, its message box would outlast
+  // the wait's time limit. Its acknowledgement does not depend on what the
+  // command does, so the client has it at once and does not wait as long.
+  TSaisieRetenue::ApresAttente(this, [this, lignes = DecoupeLignes(commande)] { ExecuteMacro(lignes); });
   return DdeServeur::Acquittement::Positif;
 }
 

@@ -59,7 +59,10 @@ class TFormDDE : public QObject {
   // no command went out, and the caller keeps its page choice.
   bool EnvoieDonnees(const SpectreExport& spectre, bool nouvellePage);
 
-  // One execute transaction received by the server.
+  // One execute transaction received by the server. Outside a wait it is
+  // carried out before the acknowledgement; during one, a well-formed command
+  // is acknowledged at once and carried out when the wait is over, in its
+  // order with the held input.
   DdeServeur::Acquittement RecoitExecute(const QString& topic, const QByteArray& texte);
   void ExecuteMacro(const QList<QByteArray>& lignes);
   static QList<QByteArray> DecoupeLignes(const QByteArray& texte);

@@ -57,6 +57,16 @@ std::uint16_t LitMot(const IniFile& ini, std::string_view cle, std::uint16_t def
   return static_cast<std::uint16_t>(LitEntier(ini, cle, defaut) & 0xFFFF);
 }
 
+// A time limit, cut to the longest the program waits; the cut is said on
+// standard error with the configuration's other remarks.
+std::uint16_t LitDelai(const IniFile& ini, std::string_view cle, std::uint16_t defaut) {
+  const std::uint16_t delai = LitMot(ini, cle, defaut);
+  if (delai <= Tspectro::TimeOutMaxi) return delai;
+  std::fprintf(stderr, "zelor : %.*s=%u trop long, ramené à %u\n", static_cast<int>(cle.size()), cle.data(),
+               unsigned{delai}, unsigned{Tspectro::TimeOutMaxi});
+  return Tspectro::TimeOutMaxi;
+}
+
 bool LitBooleen(const IniFile& ini, std::string_view cle, bool defaut) {
   return LitEntier(ini, cle, defaut ? 1 : 0) != 0;
 }
@@ -154,8 +164,8 @@ void Tspectro::LitIni(const QString& fichier) {
   GetNom = LitCommande(ini, "GetNom", d.GetNom);
   GetVersion = LitCommande(ini, "GetVersion", d.GetVersion);
   GetNumero = LitCommande(ini, "GetNumero", d.GetNumero);
-  TimeOutTxt = LitMot(ini, "TimeOutTxt", d.TimeOutTxt);
-  TimeOutCtrl = LitMot(ini, "TimeOutCtrl", d.TimeOutCtrl);
+  TimeOutTxt = LitDelai(ini, "TimeOutTxt", d.TimeOutTxt);
+  TimeOutCtrl = LitDelai(ini, "TimeOutCtrl", d.TimeOutCtrl);
 
   LitBlanc(ini);
   DossierFichiers = ini.ReadString(SectionFichiers, CleDossier, "");

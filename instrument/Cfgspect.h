@@ -101,6 +101,10 @@ class Tspectro {
   std::int32_t DebutReponse = 4;
   std::uint16_t TimeOutTxt = 5;
   std::uint16_t TimeOutCtrl = 9;
+  // Longest time limit taken from the file, in the same units of about a
+  // second: a longer one would hold the windows for hours when the
+  // instrument is silent.
+  static constexpr std::uint16_t TimeOutMaxi = 60;
   // Folder of the last spectrum file saved or opened (UTF-8); empty until then.
   std::string DossierFichiers;
 };

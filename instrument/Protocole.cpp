@@ -96,18 +96,20 @@ std::string TProtocole::Echange(const std::string& commande, std::uint8_t termin
     voie_.DiscardInput();
     Envoie(commande);
     const auto echeance = std::chrono::steady_clock::now() + DureeTick * TicksParUnite * limite;
-    for (;;) {
+    // A program asked to quit takes no more replies: it must not hold the
+    // port and its windows until the time limit.
+    while (!TSaisieRetenue::FinDemandee()) {
       if (voie_.InputReady()) {
         const char c = voie_.ReadChar();
         dernier = static_cast<std::uint8_t>(c);
         AjouteImprimable(reponse, c, LongueurReponse);
       } else {
-        voie_.WaitForInput(echeance);
+        voie_.WaitForInput(std::min(echeance, std::chrono::steady_clock::now() + PeriodeFinDemandee));
       }
       if (dernier == terminateur) break;
       if (std::chrono::steady_clock::now() >= echeance) break;
     }
-    LiaisonOk = dernier == terminateur;
+    LiaisonOk = dernier == terminateur && !TSaisieRetenue::FinDemandee();
   }
   return TrimReponse(reponse);
 }

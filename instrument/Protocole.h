@@ -29,6 +29,9 @@ class TProtocole {
   // Time limits are counted in units of 18 ticks of 55 ms.
   static constexpr std::chrono::milliseconds DureeTick{55};
   static constexpr int TicksParUnite = 18;
+  // How often an exchange looks whether the program is quitting while it
+  // waits for the reply.
+  static constexpr std::chrono::milliseconds PeriodeFinDemandee{50};
   // How long the reset byte may take to leave before the output is dropped.
   static constexpr std::chrono::milliseconds DelaiEnvoiReset{1000};
   // Longest reply kept, and longest command line with its reset byte.

@@ -65,9 +65,9 @@ class FenetresSimulateur : public ::testing::Test {
     Spectro() = Tspectro();
     Spectro().Com = port;
     if (reglesSpectro) reglesSpectro(Spectro());
-    fenetres = std::make_unique<Fenetres>(
-        [this](TFormDDE::GenreMessage, const QString& texte) { messages.push_back(texte); });
-    Principale().Message = [this](const QString& texte) { messages.push_back(texte); };
+    fenetres =
+        std::make_unique<Fenetres>([this](TFormDDE::GenreMessage, const QString& texte) { Note(texte); });
+    Principale().Message = [this](const QString& texte) { Note(texte); };
     Principale().VoieSerie.SetTracing(tlOff);
     Principale().VoieSerie.SetLogging(tlOff);
     if (identifie) {
@@ -86,6 +86,10 @@ class FenetresSimulateur : public ::testing::Test {
   }
 
   TSpectreMain& Principale() { return *fenetres->SpectreMain; }
+  void Note(const QString& texte) {
+    messages.push_back(texte);
+    if (pendantMessage) pendantMessage();
+  }
   std::string Recu() const { return RecuParSimulateur(options.journal); }
 
   // Runs `action` once `dialogue` is shown by `ouvre` and active, then waits
@@ -118,4 +122,6 @@ class FenetresSimulateur : public ::testing::Test {
   std::unique_ptr<TSimulateur> simulateur;
   std::unique_ptr<Fenetres> fenetres;
   std::vector<QString> messages;
+  // Runs while a message is shown, as long as the user reads it.
+  std::function<void()> pendantMessage;
 };

@@ -41,6 +41,11 @@ namespace {
 constexpr uint16_t PortDeTest = 46;
 // A slow line, so that every reply takes a while to come.
 constexpr int BaudLent = 1200;
+// How long the user reads a message box: more than the instrument's time
+// limit in these tests.
+constexpr int LectureBoiteMs = 1500;
+// A time limit (in units of about a second) longer than the test waits.
+constexpr uint16_t TimeOutPlusLongQueLeTest = 150;
 
 // Posts `poste` from inside the first wait that `attend` reports, and
 // remembers that it did.
@@ -320,6 +325,70 @@ TEST_F(SaisiePendantAttente, AttentesDuLienServentDDEEtRetiennentLaSaisie) {
   // The click made during the wait acts once the export is over.
   EXPECT_TRUE(QTest::qWaitFor([&] { return aPropos == 1; }, DelaiMesureMs));
   QDBusConnection::disconnectFromBus("autre");
+}
+
+TEST_F(SaisiePendantAttente, CommandeDDEPendantLIdentification) {
+  Demarre({}, false);
+  ASSERT_TRUE(fenetres->FormDDE->DemarreServeur(QStringLiteral("zelorident")));
+  bool echangePendantLaBoite = false;
+  pendantMessage = [&] {
+    echangePendantLaBoite = echangePendantLaBoite || EchangeEnCours();
+    QTest::qWait(LectureBoiteMs);
+  };
+  std::optional<bool> acquitte;
+  PendantAttente commande(
+      [&] { return EchangeEnCours(); },
+      [&] {
+        DdeClient client(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "autre"));
+        if (client.Connecte(QStringLiteral("zelorident"), QStringLiteral("ServeurDDE")))
+          acquitte = client.Execute("INCONNUE", DelaiMesureMs);
+      });
+  const bool trouve = Principale().InitAppareil();
+  EXPECT_TRUE(commande.poste);
+  EXPECT_EQ(acquitte, std::optional<bool>(true));
+  // The instrument is found; the command's box comes after.
+  EXPECT_TRUE(trouve);
+  EXPECT_TRUE(Principale().AppareilTrouve);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.empty(); }, DelaiMesureMs));
+  EXPECT_EQ(messages, std::vector<QString>{"Fonction inconnue : INCONNUE"});
+  EXPECT_FALSE(echangePendantLaBoite);
+  QDBusConnection::disconnectFromBus("autre");
+}
+
+TEST_F(SaisiePendantAttente, QuitterPendantLAttenteDUnInstrumentMuet) {
+  Demarre([](TSimOptions& o) { o.silencieux = true; }, false);
+  // Set past the configuration's bound: only the quit can end the wait in
+  // time.
+  Spectro().TimeOutTxt = TimeOutPlusLongQueLeTest;
+  int aPropos = 0;
+  SurAffichage ferme(fenetres->AboutBox.get(), [&] {
+    ++aPropos;
+    fenetres->AboutBox->reject();
+  });
+  PendantAttente quitte([&] { return EchangeEnCours(); },
+                        [&] {
+                          PosteClic(Principale().ActionToolBar1->widgetForAction(Principale().AboutAction));
+                          QCoreApplication::quit();
+                        });
+  QTimer garde;
+  garde.setSingleShot(true);
+  QObject::connect(&garde, &QTimer::timeout,
+                   [] { ADD_FAILURE() << "attente non terminée par la fin demandée"; });
+  garde.start(DelaiMesureMs);
+  // The first activation identifies the instrument, as at start-up.
+  QTimer::singleShot(0, [&] {
+    Principale().show();
+    Principale().activateWindow();
+  });
+  QCoreApplication::exec();
+  garde.stop();
+  EXPECT_TRUE(quitte.poste);
+  EXPECT_FALSE(Principale().AppareilTrouve);
+  EXPECT_FALSE(Principale().LiaisonOk);
+  // The click held by the wait was dropped with it.
+  QTest::qWait(100);
+  EXPECT_EQ(aPropos, 0);
+  EXPECT_EQ(Recu(), "@?RPS\r");
 }
 
 }  // namespace

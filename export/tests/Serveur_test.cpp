@@ -5,6 +5,7 @@
 #include <QDBusPendingCall>
 
 #include "export/TFormDDE.h"
+#include "platform/SaisieRetenue.h"
 #include "platform/tests/WaitFor.h"
 
 namespace {
@@ -87,6 +88,24 @@ TEST_F(ServeurCommandes, FocusRefuseEtSujetDeLaFiche) {
   EXPECT_EQ(form_.RecoitExecute("Acquisition", "FOCUS"), DdeServeur::Acquittement::NonTraite);
   EXPECT_TRUE(messages_.isEmpty());
   EXPECT_EQ(focus_, 1);
+}
+
+// A command that comes while the program waits for the instrument must not
+// open its box inside that wait: acknowledged now, carried out after it.
+TEST_F(ServeurCommandes, CommandesDUneAttenteFaitesApresElle) {
+  {
+    const TSaisieRetenue attente;
+    EXPECT_EQ(form_.RecoitExecute("ServeurDDE", "INCONNU"), DdeServeur::Acquittement::Positif);
+    EXPECT_EQ(form_.RecoitExecute("ServeurDDE", "FOCUS"), DdeServeur::Acquittement::Positif);
+    // What is refused today is still refused at once.
+    EXPECT_EQ(form_.RecoitExecute("ServeurDDE", QByteArray("FOCUS\x01", 6)),
+              DdeServeur::Acquittement::NonTraite);
+    EXPECT_TRUE(messages_.isEmpty());
+    EXPECT_EQ(focus_, 0);
+  }
+  // In their order: the box of the first before the focus of the second.
+  ASSERT_TRUE(AttendsQue([&] { return focus_ == 1; }));
+  EXPECT_EQ(messages_, QStringList{"Fonction inconnue : INCONNU"});
 }
 
 TEST(DecoupeLignes, FinsDeLigneMelangees) {

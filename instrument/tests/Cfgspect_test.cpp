@@ -137,6 +137,10 @@ TEST_F(CfgspectTest, ValeursInvalidesOuHorsLimitesRamenees) {
       {"Com=65539", [](auto& s) { return s.Com; }, 3},
       {"Com=COM3", [](auto& s) { return s.Com; }, 1},
       {"TimeOutTxt=0X12", [](auto& s) { return s.TimeOutTxt; }, 18},
+      // A time limit of hours would hold the windows that long.
+      {"TimeOutTxt=65535", [](auto& s) { return s.TimeOutTxt; }, Tspectro::TimeOutMaxi},
+      {"TimeOutCtrl=61", [](auto& s) { return s.TimeOutCtrl; }, Tspectro::TimeOutMaxi},
+      {"TimeOutCtrl=60", [](auto& s) { return s.TimeOutCtrl; }, 60},
       {"RTS=0", [](auto& s) { return s.RTS; }, 0},
       {"RTS=oui", [](auto& s) { return s.RTS; }, 1},
       {"XonXoff=-5", [](auto& s) { return s.XonXoff; }, 1},
