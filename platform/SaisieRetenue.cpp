@@ -52,8 +52,10 @@ bool SansSuite(const QEvent* evenement) {
       return static_cast<const QKeyEvent*>(evenement)->isAutoRepeat();
     case QEvent::MouseMove:
       return static_cast<const QMouseEvent*>(evenement)->buttons() == Qt::NoButton;
+#if QT_CONFIG(tabletevent)  // the Windows toolkit is built without tablets
     case QEvent::TabletMove:
       return static_cast<const QTabletEvent*>(evenement)->buttons() == Qt::NoButton;
+#endif
     default:
       return false;
   }
