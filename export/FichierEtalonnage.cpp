@@ -81,8 +81,13 @@ struct Lecteur {
                etiquette == QLatin1String("R2")) {
       const std::optional<double> v = LitNombre(valeur);
       if (!v) return QStringLiteral("« %1 » n'est pas un nombre").arg(valeur);
-      if (etiquette == QLatin1String("PENTE")) pente = v, lignePente = numero;
-      if (etiquette == QLatin1String("ORDONNEE")) ordonnee = v, ligneOrdonnee = numero;
+      if (etiquette == QLatin1String("PENTE")) {
+        pente = v;
+        lignePente = numero;
+      } else if (etiquette == QLatin1String("ORDONNEE")) {
+        ordonnee = v;
+        ligneOrdonnee = numero;
+      }
     }
     return {};
   }

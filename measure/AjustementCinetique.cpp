@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <utility>
 
@@ -34,7 +35,7 @@ Points PointsValides(const std::vector<TLectureCinetique>& lectures, double t1, 
 
 // Residuals and Jacobian of the model; x = (A0, A∞, k).
 struct ModelePremierOrdre : Eigen::DenseFunctor<double> {
-  ModelePremierOrdre(const Points& p) : Eigen::DenseFunctor<double>(kNbParametres, static_cast<int>(p.t.size())), p_(p) {}
+  explicit ModelePremierOrdre(const Points& p) : Eigen::DenseFunctor<double>(kNbParametres, static_cast<int>(p.t.size())), p_(p) {}
 
   int operator()(const Eigen::VectorXd& x, Eigen::VectorXd& r) const {
     const Eigen::ArrayXd e = (-x(2) * p_.t.array()).exp();
@@ -115,7 +116,8 @@ TPenteInitiale PenteInitiale(const std::vector<TLectureCinetique>& lectures, dou
 }
 
 TAjustementPremierOrdre AjustePremierOrdre(const std::vector<TLectureCinetique>& lectures) {
-  const Points p = PointsValides(lectures, -INFINITY, INFINITY);
+  constexpr double kInfini = std::numeric_limits<double>::infinity();
+  const Points p = PointsValides(lectures, -kInfini, kInfini);
   const int n = static_cast<int>(p.t.size());
   if (n < kPointsMiniAjustement) {
     return Refus("Trop peu de mesures pour l'ajustement : il en faut au moins " + std::to_string(kPointsMiniAjustement) +

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <utility>
 
 std::optional<TMoyenneLectures> MoyenneLectures(std::span<const double> lectures) {
   if (lectures.empty()) return std::nullopt;
