@@ -124,6 +124,9 @@ TAjustementPremierOrdre AjustePremierOrdre(const std::vector<TLectureCinetique>&
                      " valides, il y en a " + std::to_string(n) + ".",
                  n);
   }
+  if (p.a.maxCoeff() == p.a.minCoeff()) {
+    return Refus("Les mesures ne changent pas : aucune évolution à ajuster.", n);
+  }
   const double a0 = p.a(0);
   const double aInfini = p.a(n - 1);
   Eigen::VectorXd x(kNbParametres);
@@ -147,7 +150,7 @@ TAjustementPremierOrdre AjustePremierOrdre(const std::vector<TLectureCinetique>&
   const Eigen::MatrixXd jtj = j.transpose() * j;
   Eigen::FullPivLU<Eigen::MatrixXd> lu(jtj);
   if (lu.rank() < kNbParametres) {
-    return Refus("Les mesures ne permettent pas de déterminer A0, A∞ et k (aucune évolution).", n);
+    return Refus("Les mesures ne suivent pas une évolution du premier ordre : A0, A∞ et k ne peuvent être déterminés.", n);
   }
   const double rss = residus.squaredNorm();
   const double s2 = rss / (n - kNbParametres);

@@ -42,7 +42,7 @@ struct TAjustementPremierOrdre {
 
 // Starts from A0 = the first real reading, A∞ = the last, and k from the time
 // the readings take to go half way between them. Refused with fewer than
-// kPointsMiniAjustement real readings, when the readings do not tell the
-// three parameters apart (no change at all), when the search does not
-// converge, or when it ends on no decay (k <= 0).
+// kPointsMiniAjustement real readings, when they do not change at all, when
+// the search does not converge, or when it ends where the three parameters
+// cannot be told apart or on no approach to a limit (k <= 0).
 TAjustementPremierOrdre AjustePremierOrdre(const std::vector<TLectureCinetique>& lectures);

@@ -195,8 +195,11 @@ TEST(AjustementPremierOrdre, Refus) {
   for (int i : {1, 3, 5}) troisValides[std::size_t(i)].absorbance.reset();
   std::vector<TLectureCinetique> plat;
   for (int i = 0; i < 10; ++i) plat.push_back({double(i), 0.5});
+  std::vector<TLectureCinetique> explosion;  // grows faster and faster: no first-order approach to a limit
+  for (int i = 0; i < 40; ++i) explosion.push_back({double(i), 0.1 * std::exp(0.05 * i)});
   const std::vector<Cas> cas = {
       {"vide", {}, "au moins 4"},
+      {"croissanceExponentielle", explosion, "premier ordre"},
       {"troisValides", troisValides, "au moins 4"},
       {"aucuneEvolution", plat, "aucune évolution"},
   };
