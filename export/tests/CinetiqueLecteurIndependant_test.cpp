@@ -31,6 +31,7 @@ TEST(CinetiqueLecteurIndependant, LitLesSeriesEcrites) {
     s.lambda = 430;
     s.faits.commentaire = QString::fromUtf8(c.nom);
     for (double t : c.temps) s.lectures.push_back({t, 1.1 * std::exp(-0.01 * t) + 0.02});
+    if (s.lectures.size() > 2) s.lectures[2].absorbance.reset();  // a missing reading stays missing
     const QString chemin = dossier.filePath(QStringLiteral("c%1.jdx").arg(series.size()));
     QString erreur;
     ASSERT_TRUE(EnregistreCinetique(chemin, s, FormatSpectre::Jcamp, erreur)) << erreur.toStdString();
@@ -48,7 +49,11 @@ TEST(CinetiqueLecteurIndependant, LitLesSeriesEcrites) {
     const double demiUnite = 0.5 * std::pow(10.0, -(s.faits.precision - 1));
     for (std::size_t k = 0; k < s.lectures.size(); ++k) {
       EXPECT_NEAR(lus[i].x[k], s.lectures[k].t, kEcartTemps) << k;
-      EXPECT_NEAR(lus[i].y[k], *s.lectures[k].absorbance, demiUnite) << k;
+      if (s.lectures[k].absorbance) {
+        EXPECT_NEAR(lus[i].y[k], *s.lectures[k].absorbance, demiUnite) << k;
+      } else {
+        EXPECT_TRUE(std::isnan(lus[i].y[k])) << k << " : " << lus[i].y[k];
+      }
     }
   }
 }
