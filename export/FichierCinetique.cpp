@@ -27,6 +27,12 @@ QString Absorbance(const TFichierCinetique& c, const TLectureCinetique& l) {
   return l.absorbance ? TexteValeur(c.faits.precision, *l.absorbance) : QString();
 }
 
+// JCAMP-DX numbers carry a sign after their exponent ("7.95E+04"): plain
+// significant digits, not the export text's form.
+QString AbsorbanceJcamp(const TFichierCinetique& c, const TLectureCinetique& l) {
+  return l.absorbance ? QString::number(*l.absorbance, 'g', c.faits.precision) : QStringLiteral("?");
+}
+
 TFaitsEntete Faits(const TFichierCinetique& c) {
   TFaitsEntete f = FaitsEntete(c.faits);
   if (c.faits.commentaire.trimmed().isEmpty()) f.titre = QString::fromUtf8(kTitreSansCommentaire);
@@ -67,12 +73,11 @@ QByteArray EcritJcampCinetique(const TFichierCinetique& c) {
   ligne("FIRSTX", Temps(c.lectures.front().t));
   ligne("LASTX", Temps(c.lectures.back().t));
   ligne("NPOINTS", QString::number(c.lectures.size()));
-  if (c.lectures.front().absorbance) ligne("FIRSTY", Absorbance(c, c.lectures.front()));
+  if (c.lectures.front().absorbance) ligne("FIRSTY", AbsorbanceJcamp(c, c.lectures.front()));
   for (const TFait& f : faits.utilisateur) ligne(f.etiquette, f.valeur);
   ligne("XYPOINTS", "(XY..XY)");
   for (const TLectureCinetique& l : c.lectures) {
-    const QString a = Absorbance(c, l);
-    t += Temps(l.t) + QStringLiteral(", ") + (a.isEmpty() ? QStringLiteral("?") : a) + QLatin1String(kFinLigne);
+    t += Temps(l.t) + QStringLiteral(", ") + AbsorbanceJcamp(c, l) + QLatin1String(kFinLigne);
   }
   ligne("END", "");
   return t.toUtf8();

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 
 #include "export/FichierCinetique.h"
@@ -25,6 +26,7 @@ TFichierCinetique SerieComplete() {
     c.lectures.push_back(l);
   }
   c.lectures[5].absorbance = -0.0123;  // below the blank
+  c.lectures[6].absorbance = 79500;    // past the decimal forms: an exponent
   c.faits.commentaire = QStringLiteral("Réaction n°2 ; « essai »");
   c.faits.nomParam = QStringLiteral("T");
   c.faits.uniteParam = QStringLiteral("°C");
@@ -55,12 +57,14 @@ TEST(FichierCinetique, AllerRetourDesDeuxFormats) {
     EXPECT_EQ(r.faits.date, c.faits.date);
     EXPECT_EQ(r.faits.proprietaire, c.faits.proprietaire);
     ASSERT_EQ(r.lectures.size(), c.lectures.size());
-    const double demiUnite = 0.5 * std::pow(10.0, -(c.faits.precision - 1));
+    // Half a unit of the last significant digit written, at least of the
+    // digit after the point of a value below 1.
+    auto demiUnite = [&](double a) { return 0.5 * std::pow(10.0, -(c.faits.precision - 1)) * std::max(1.0, std::abs(a)); };
     for (std::size_t i = 0; i < r.lectures.size(); ++i) {
       EXPECT_NEAR(r.lectures[i].t, c.lectures[i].t, kEcartTemps) << i;
       ASSERT_EQ(r.lectures[i].absorbance.has_value(), c.lectures[i].absorbance.has_value()) << i;
       if (c.lectures[i].absorbance) {
-        EXPECT_NEAR(*r.lectures[i].absorbance, *c.lectures[i].absorbance, demiUnite) << i;
+        EXPECT_NEAR(*r.lectures[i].absorbance, *c.lectures[i].absorbance, demiUnite(*c.lectures[i].absorbance)) << i;
       }
     }
   }
@@ -77,8 +81,7 @@ TEST(FichierCinetique, JcampEnTeteEtPoints) {
     EXPECT_TRUE(lignes.contains(QString::fromUtf8(attendue))) << attendue;
   }
   EXPECT_TRUE(lignes.filter(QStringLiteral("##FIRSTY")).isEmpty()) << "the first reading is missing";
-  const QString negative = QStringLiteral("4.250, ") + TexteValeur(4, -0.0123);
-  EXPECT_TRUE(lignes.contains(negative)) << negative.toStdString();
+  EXPECT_TRUE(lignes.contains(QStringLiteral("4.250, -0.0123")));
   EXPECT_EQ(lignes[lignes.size() - 2], QStringLiteral("##END="));
   // The spectrum reader does not take a time series for a spectrum.
   const TLectureSpectre spectre = LitJcamp(QString::fromUtf8(ContenuCinetique(SerieComplete(), FormatSpectre::Jcamp)));
