@@ -485,12 +485,37 @@ QByteArray EcritJcamp(const TFichierSpectre& s) {
   return t.toUtf8();
 }
 
-TLectureSpectre LitJcamp(const QString& texte, const TOptionsLecture& options) {
+namespace {
+
+// What a file's block gives before the points become a spectrum or a series:
+// the facts, the points (x and y with their factors applied, ValeurIndefinie
+// for a missing y), the units, and the labels no fact takes.
+struct LectureBrute {
+  TFichierSpectre s;
+  std::vector<std::pair<double, double>> points;
+  UniteX ux = UniteX::Nanometres;  // for a spectrum
+  UniteY uy = UniteY::Absorbance;
+  bool logEpsilon = false;
+  int ligneDonnees = 0;
+  QString etiquetteDonnees;
+  std::vector<TFait> autres;
+  QString erreur;
+};
+
+LectureBrute EchecBrut(QString pourquoi) {
+  LectureBrute l;
+  l.erreur = std::move(pourquoi);
+  return l;
+}
+
+// `temps`: the abscissa is a time in seconds (a kinetics series), not a
+// wavelength.
+LectureBrute LitBrut(const QString& texte, bool temps) {
   const Decoupage d = Decoupe(texte);
-  if (!d.erreur.isEmpty()) return TLectureSpectre::Echec(d.erreur);
+  if (!d.erreur.isEmpty()) return EchecBrut(d.erreur);
   const std::vector<Enregistrement>& tout = d.enregistrements;
   if (tout.empty() || !Est(tout.front(), "TITLE")) {
-    return TLectureSpectre::Echec(
+    return EchecBrut(
         ErreurLigne(tout.empty() ? 1 : tout.front().ligne, {}, QStringLiteral("un fichier JCAMP-DX commence par ##TITLE=")));
   }
   // Any line of the header will do, as long as it comes before the data.
@@ -498,10 +523,10 @@ TLectureSpectre LitJcamp(const QString& texte, const TOptionsLecture& options) {
     return Est(r, "JCAMPDX") || Est(r, "XYDATA") || Est(r, "XYPOINTS") || Est(r, "PEAKTABLE") || r.bloc != 0;
   });
   if (jcampdx == tout.end() || !Est(*jcampdx, "JCAMPDX")) {
-    return TLectureSpectre::Echec(ErreurLigne(jcampdx == tout.end() ? tout.back().ligne : jcampdx->ligne, {},
+    return EchecBrut(ErreurLigne(jcampdx == tout.end() ? tout.back().ligne : jcampdx->ligne, {},
                                               QStringLiteral("##JCAMP-DX= attendu dans l'en-tête, avant les données")));
   }
-  if (!d.fin) return TLectureSpectre::Echec(QStringLiteral("##END= manquant : fichier tronqué"));
+  if (!d.fin) return EchecBrut(QStringLiteral("##END= manquant : fichier tronqué"));
 
   // A link file is read when it holds one spectrum: its block alone.
   std::span<const Enregistrement> e(tout);
@@ -510,13 +535,14 @@ TLectureSpectre LitJcamp(const QString& texte, const TOptionsLecture& options) {
     const auto debut = std::find_if(tout.begin(), tout.end(), bloc(1));
     if (d.blocs != 1) {
       const auto second = std::find_if(tout.begin(), tout.end(), bloc(2));
-      return TLectureSpectre::Echec(ErreurLigne(second == tout.end() ? tout.back().ligne : second->ligne, {},
+      return EchecBrut(ErreurLigne(second == tout.end() ? tout.back().ligne : second->ligne, {},
                                                 QStringLiteral("fichier de liens à %1 spectres : un seul est lu").arg(d.blocs)));
     }
     e = std::span<const Enregistrement>(&*debut, std::size_t(std::find_if_not(debut, tout.end(), bloc(1)) - debut));
   }
 
-  TFichierSpectre s;
+  LectureBrute b;
+  TFichierSpectre& s = b.s;
   EnTete t;
   std::optional<UniteX> ux;
   std::optional<UniteY> uy;
@@ -529,7 +555,7 @@ TLectureSpectre LitJcamp(const QString& texte, const TOptionsLecture& options) {
     // labels are kept whole.
     const QString valeur =
         (r.normalisee.startsWith(QLatin1Char('$')) || Est(r, "TITLE") ? r.valeur : SansCommentaire(r.valeur)).toString();
-    auto echec = [&r](const QString& pourquoi) { return TLectureSpectre::Echec(ErreurLigne(r.ligne, r.etiquette, pourquoi)); };
+    auto echec = [&r](const QString& pourquoi) { return EchecBrut(ErreurLigne(r.ligne, r.etiquette, pourquoi)); };
     auto nombre = [&](std::optional<double>& champ) {
       champ = Nombre(valeur);
       return champ.has_value();
@@ -544,8 +570,15 @@ TLectureSpectre LitJcamp(const QString& texte, const TOptionsLecture& options) {
       }
       typeDonnees = valeur;
     } else if (Est(r, "XUNITS")) {
-      ux = UniteXDe(valeur);
-      if (!ux) return echec(UniteXRefusee(valeur));
+      if (temps) {
+        if (EtiquetteNormalisee(valeur.trimmed()) != QLatin1String("SECONDS")) {
+          return echec(QStringLiteral("unité « %1 » : SECONDS attendu").arg(valeur.trimmed()));
+        }
+        ux = UniteX::Nanometres;  // seen; the time needs no conversion
+      } else {
+        ux = UniteXDe(valeur);
+        if (!ux) return echec(UniteXRefusee(valeur));
+      }
     } else if (Est(r, "YUNITS")) {
       logEpsilon = EstLogEpsilon(valeur);
       uy = logEpsilon ? std::optional(UniteY::Absorbance) : UniteYDe(valeur);
@@ -577,7 +610,7 @@ TLectureSpectre LitJcamp(const QString& texte, const TOptionsLecture& options) {
       donnees = &r;
     } else {
       QString erreur;
-      AppliqueFait(r.normalisee, valeur, s, erreur);
+      if (!AppliqueFait(r.normalisee, valeur, s, erreur)) b.autres.push_back({r.etiquette, valeur});
       if (!erreur.isEmpty()) return echec(erreur);
     }
   }
@@ -585,30 +618,30 @@ TLectureSpectre LitJcamp(const QString& texte, const TOptionsLecture& options) {
   if (donnees == nullptr && pics != nullptr) {
     const bool couples = EtiquetteNormalisee(SansCommentaire(pics->valeur).toString()) == QLatin1String("(XY..XY)");
     if (!couples || !PicsSontLeSpectre(typeDonnees)) {
-      return TLectureSpectre::Echec(ErreurLigne(pics->ligne, pics->etiquette,
+      return EchecBrut(ErreurLigne(pics->ligne, pics->etiquette,
                                                 QStringLiteral("seul un spectre continu (##XYDATA ou ##XYPOINTS) est lu")));
     }
     donnees = pics;
   }
   const int ligneFin = e.back().ligne;
-  if (donnees == nullptr) return TLectureSpectre::Echec(ErreurLigne(ligneFin, {}, QStringLiteral("ni ##XYDATA ni ##XYPOINTS")));
-  if (!ux) return TLectureSpectre::Echec(ErreurLigne(donnees->ligne, QStringLiteral("XUNITS"), QStringLiteral("manquant")));
-  if (!uy) return TLectureSpectre::Echec(ErreurLigne(donnees->ligne, QStringLiteral("YUNITS"), QStringLiteral("manquant")));
+  if (donnees == nullptr) return EchecBrut(ErreurLigne(ligneFin, {}, QStringLiteral("ni ##XYDATA ni ##XYPOINTS")));
+  if (!ux) return EchecBrut(ErreurLigne(donnees->ligne, QStringLiteral("XUNITS"), QStringLiteral("manquant")));
+  if (!uy) return EchecBrut(ErreurLigne(donnees->ligne, QStringLiteral("YUNITS"), QStringLiteral("manquant")));
 
-  std::vector<std::pair<double, double>> points;
+  std::vector<std::pair<double, double>>& points = b.points;
   if (EtiquetteNormalisee(SansCommentaire(donnees->valeur).toString()) == QLatin1String("(XY..XY)")) {
-    if (QString err = LitXYPoints(*donnees, t, points); !err.isEmpty()) return TLectureSpectre::Echec(err);
+    if (QString err = LitXYPoints(*donnees, t, points); !err.isEmpty()) return EchecBrut(err);
   } else {
     for (const auto& [requis, present] : {std::pair{"FIRSTX", t.firstx.has_value()}, {"LASTX", t.lastx.has_value()}}) {
       if (!present) {
-        return TLectureSpectre::Echec(ErreurLigne(donnees->ligne, donnees->etiquette,
+        return EchecBrut(ErreurLigne(donnees->ligne, donnees->etiquette,
                                                   QStringLiteral("##%1= manquant avant les données").arg(requis)));
       }
     }
     LecteurXYData lecteur(t, donnees->etiquette);
-    if (QString err = lecteur.Lit(donnees->suite, donnees->ligne + 1); !err.isEmpty()) return TLectureSpectre::Echec(err);
+    if (QString err = lecteur.Lit(donnees->suite, donnees->ligne + 1); !err.isEmpty()) return EchecBrut(err);
     if (t.npoints && static_cast<long>(lecteur.points.size()) != *t.npoints) {
-      return TLectureSpectre::Echec(ErreurLigne(
+      return EchecBrut(ErreurLigne(
           donnees->ligne, donnees->etiquette,
           QStringLiteral("##NPOINTS=%1 mais %2 valeurs lues").arg(*t.npoints).arg(lecteur.points.size())));
     }
@@ -621,10 +654,38 @@ TLectureSpectre LitJcamp(const QString& texte, const TOptionsLecture& options) {
       if (y != ValeurIndefinie) y *= t.yfacteur;
     }
   }
-  TLectureSpectre l = PlaceMesures(std::move(points), *ux, *uy, options, std::move(s));
-  if (!l.spectre) l.erreur = ErreurLigne(donnees->ligne, donnees->etiquette, l.erreur);
-  if (l.spectre && logEpsilon) {
+  b.ux = *ux;
+  b.uy = *uy;
+  b.logEpsilon = logEpsilon;
+  b.ligneDonnees = donnees->ligne;
+  b.etiquetteDonnees = donnees->etiquette;
+  return b;
+}
+
+}  // namespace
+
+TLectureSpectre LitJcamp(const QString& texte, const TOptionsLecture& options) {
+  LectureBrute b = LitBrut(texte, false);
+  if (!b.erreur.isEmpty()) return TLectureSpectre::Echec(b.erreur);
+  TLectureSpectre l = PlaceMesures(std::move(b.points), b.ux, b.uy, options, std::move(b.s));
+  if (!l.spectre) l.erreur = ErreurLigne(b.ligneDonnees, b.etiquetteDonnees, l.erreur);
+  if (l.spectre && b.logEpsilon) {
     l.remarques << QStringLiteral("valeurs en log ε (coefficient d'absorption molaire), pas en absorbance : lues telles quelles");
   }
   return l;
+}
+
+TSerieJcamp LitSerieJcamp(const QString& texte) {
+  LectureBrute b = LitBrut(texte, true);
+  TSerieJcamp serie;
+  if (!b.erreur.isEmpty()) {
+    serie.erreur = b.erreur;
+  } else if (b.uy != UniteY::Absorbance || b.logEpsilon) {
+    serie.erreur = ErreurLigne(b.ligneDonnees, QStringLiteral("YUNITS"), QStringLiteral("ABSORBANCE attendu"));
+  } else {
+    serie.faits = std::move(b.s);
+    serie.points = std::move(b.points);
+    serie.autres = std::move(b.autres);
+  }
+  return serie;
 }

@@ -19,3 +19,15 @@ inline constexpr long kPointsMaxJcamp = 1'000'000;
 QByteArray EcritJcamp(const TFichierSpectre& s);
 
 TLectureSpectre LitJcamp(const QString& texte, const TOptionsLecture& options = {});
+
+// A series against time (##XUNITS=SECONDS, ##YUNITS=ABSORBANCE), read with
+// the same rules as a spectrum: its facts (the spectrum table left empty),
+// its points as they stand (t in s, A; ValeurIndefinie for "?"), and the
+// labels no spectrum fact takes, for the series' own.
+struct TSerieJcamp {
+  std::optional<TFichierSpectre> faits;
+  std::vector<std::pair<double, double>> points;
+  std::vector<TFait> autres;
+  QString erreur;
+};
+TSerieJcamp LitSerieJcamp(const QString& texte);

@@ -13,6 +13,8 @@ PACKAGES=(
   dbus libglib2.0-bin xvfb xauth locales clang
   fonts-dejavu-core desktop-file-utils
   poppler-utils
+  # Eigen (header-only): the fits of kinetics and calibration, for every build.
+  libeigen3-dev
   # The Windows cross build (preset windows; Qt for Windows comes from
   # scripts/build-qt-windows.sh) and its tests under Wine, on a virtual
   # display with a window manager, driven as a user would.

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 struct TLuIndependant {
@@ -42,7 +43,9 @@ inline std::vector<TLuIndependant> LitJcampIndependant(const QStringList& fichie
     TLuIndependant lu;
     lu.titre = o.value(QStringLiteral("titre")).toString();
     for (const QJsonValue v : o.value(QStringLiteral("x")).toArray()) lu.x.push_back(v.toDouble());
-    for (const QJsonValue v : o.value(QStringLiteral("y")).toArray()) lu.y.push_back(v.toDouble());
+    // A missing ordinate ("?") comes as null: NaN, not 0.
+    for (const QJsonValue v : o.value(QStringLiteral("y")).toArray())
+      lu.y.push_back(v.isNull() ? std::numeric_limits<double>::quiet_NaN() : v.toDouble());
     lus.push_back(std::move(lu));
   }
   return lus;

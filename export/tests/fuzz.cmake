@@ -12,3 +12,7 @@ zelor_add_fuzz_target(spectre LABEL export MAX_LEN 16384
 # Past 65536 bytes the server refuses a command before parsing it.
 zelor_add_fuzz_target(dde_commandes LABEL export MAX_LEN 1024
   SOURCES ${ZELOR_EXPORT_FUZZ}/dde_commandes_fuzz.cpp LINK zelor_export)
+zelor_add_fuzz_target(etalonnage LABEL export MAX_LEN 16384
+  SOURCES ${ZELOR_EXPORT_FUZZ}/etalonnage_fuzz.cpp LINK zelor_fichiers_mesure)
+zelor_add_fuzz_target(cinetique LABEL export MAX_LEN 16384
+  SOURCES ${ZELOR_EXPORT_FUZZ}/cinetique_fuzz.cpp LINK zelor_fichiers_mesure)

@@ -11,7 +11,12 @@ const require = createRequire(join(dossier, 'package.json'));
 const { convert } = await import(pathToFileURL(require.resolve('jcampconverter')).href);
 
 for (const fichier of fichiers) {
-  const resultat = convert(readFileSync(fichier, 'utf8'), { keepRecordsRegExp: /.*/ });
+  let texte = readFileSync(fichier, 'utf8');
+  // The package reads (XY..XY) pairs under ##XYDATA= and ##PEAK TABLE= only:
+  // a ##XYPOINTS= record (pairs of unevenly spaced abscissas, as a kinetics
+  // series has) goes to that same pair reader.
+  if (!/^##XYDATA=/m.test(texte)) texte = texte.replace(/^##XYPOINTS=/m, '##XYDATA=');
+  const resultat = convert(texte, { keepRecordsRegExp: /.*/ });
   const entree = resultat.flatten[0];
   const donnees = entree?.spectra?.[0]?.data ?? { x: [], y: [] };
   console.log(JSON.stringify({
