@@ -7,8 +7,8 @@
 #include <vector>
 
 struct TBilanLectures {
-  int nombre = 0;       // readings asked
-  int manquantes = 0;   // without a value
+  int nombre = 0;                   // readings asked
+  int manquantes = 0;               // without a value
   std::optional<double> moyenne;    // none when every reading is missing
   std::optional<double> ecartType;  // sample standard deviation; none below two values
 };

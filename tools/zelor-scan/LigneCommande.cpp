@@ -71,12 +71,16 @@ const std::vector<TOption>& Options() {
          return QString();
        }},
       {{"--lambda"}, 1, {C::Lire},
-       [](const QStringList& v, TDemandeScan& d) { return LitLongueurOnde(v[0], d.lambdaLecture, "--lambda"); }},
+       [](const QStringList& v, TDemandeScan& d) {
+         return LitLongueurOnde(v[0], d.lambdaLecture, "--lambda");
+       }},
       {{"--n"}, 1, {C::Lire},
        [](const QStringList& v, TDemandeScan& d) {
          const auto n = Entier(v[0]);
          if (!n || *n < LecturesMini || *n > LecturesMaxi)
-           return QStringLiteral("--n attend un nombre de lectures de %1 à %2").arg(LecturesMini).arg(LecturesMaxi);
+           return QStringLiteral("--n attend un nombre de lectures de %1 à %2")
+               .arg(LecturesMini)
+               .arg(LecturesMaxi);
          d.nbLectures = *n;
          return QString();
        }},

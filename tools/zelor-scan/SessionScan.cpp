@@ -697,8 +697,11 @@ TIssueScan TSessionScan::LireA(int lambda) {
     // Every reading missing: nothing to give, and never a 0.
     const bool muet = manques.contains(QStringLiteral("pas de réponse"));
     manques.removeDuplicates();
-    return echec(Echec(muet ? kLiaisonPerdue : kReponseIncorrecte,
-                       QStringLiteral("aucune lecture à %1 nm sur %2 (%3)").arg(lambda).arg(nombre).arg(manques.join(", "))));
+    const QString pourquoi = QStringLiteral("aucune lecture à %1 nm sur %2 (%3)")
+                                 .arg(lambda)
+                                 .arg(nombre)
+                                 .arg(manques.join(", "));
+    return echec(Echec(muet ? kLiaisonPerdue : kReponseIncorrecte, pourquoi));
   }
   const double blanc = demande_.brut ? 0 : issue.json["ligne_de_base"].toDouble();
   const double absorbance = *bilan.moyenne - blanc;

@@ -187,8 +187,8 @@ bool TMoteurProtocole::ExecuteEchantillon(const QByteArray& texte, TInstant main
     const auto r = LitReaction(valeur);
     if (!r) return false;
     echantillon_.Demarre(*r, maintenant);
-    Emet(TEvenementSim::Genre::Journal, "REACTION k=" + QByteArray::number(r->k) +
-                                            " fin=" + QByteArray::number(r->concentrationFinale));
+    Emet(TEvenementSim::Genre::Journal,
+         "REACTION k=" + QByteArray::number(r->k) + " fin=" + QByteArray::number(r->concentrationFinale));
     return true;
   }
   return false;
@@ -245,7 +245,8 @@ bool TMoteurProtocole::Occupe(TInstant maintenant) const {
 }
 
 QByteArray TMoteurProtocole::Lecture(TInstant maintenant) {
-  const auto modele = modele_.Absorbance(Position(maintenant), cuvette_, echantillon_.Concentration(maintenant));
+  const auto modele =
+      modele_.Absorbance(Position(maintenant), cuvette_, echantillon_.Concentration(maintenant));
   if (!modele) return "***";
   const double a = *modele - zero_;
   if (a < kSousGamme) return "UNDER";

@@ -65,7 +65,8 @@ void DeclareOptions(QCommandLineParser& p) {
   valeur("busy-ms", "Durée d'occupation après un déplacement en ms (0).", "ms");
   valeur("cuvette", "Cuve au démarrage : blank ou sample (blank).", "cuve");
   valeur("concentration", "Concentration de l'échantillon, 0 pour le solvant seul (1).", "c");
-  valeur("reaction", "Réaction d'ordre 1 dès le démarrage : la concentration tend vers FIN à la vitesse K (s⁻¹).",
+  valeur("reaction",
+         "Réaction d'ordre 1 dès le démarrage : la concentration tend vers FIN à la vitesse K (s⁻¹).",
          "k=K,fin=FIN");
   valeur("noise", "Écart type du bruit de mesure (0.0005).", "A");
   valeur("seed", "Graine du générateur aléatoire.", "n");
@@ -175,9 +176,10 @@ void LitTout(TLecteur& l, TSimOptions& o) {
   if (l.parseur.isSet("reaction")) {
     o.reaction = LitReaction(l.parseur.value("reaction"));
     if (!o.reaction)
-      l.Refuse("reaction", QStringLiteral("« k=K,fin=FIN » attendu, K au-dessus de 0 et jusqu'à %1, FIN de 0 à %2")
-                               .arg(kVitesseMaxi)
-                               .arg(kConcentrationMaxi));
+      l.Refuse("reaction",
+               QStringLiteral("« k=K,fin=FIN » attendu, K au-dessus de 0 et jusqu'à %1, FIN de 0 à %2")
+                   .arg(kVitesseMaxi)
+                   .arg(kConcentrationMaxi));
   }
   if (l.parseur.isSet("seed")) {
     bool conv = false;

@@ -748,8 +748,8 @@ TEST_F(ScanBoutEnBout, LireALaLongueurDOnde) {
 
   const Sortie texte = Lance({"lire", "--lambda", "420"});
   ASSERT_EQ(texte.code, kTermine) << texte.err.toStdString();
-  for (const char* ligne : {"Longueur d'onde : 420 nm", "Absorbance : 0.", "Écart type : 0.0", "Lectures : 3 sur 3",
-                            "Ligne de base : "})
+  for (const char* ligne : {"Longueur d'onde : 420 nm", "Absorbance : 0.", "Écart type : 0.0",
+                            "Lectures : 3 sur 3", "Ligne de base : "})
     EXPECT_TRUE(texte.out.contains(QString::fromUtf8(ligne))) << ligne << "\n" << texte.out.toStdString();
 }
 
@@ -761,12 +761,15 @@ TEST_F(ScanBoutEnBout, LireRefuseOuSansLecture) {
     int code;
     const char* message;
   } cas[] = {
-      {"sous_la_gamme", 1, {"lire", "--lambda", "150", "--brut"}, kLigneIncorrecte, "150 nm hors de la gamme"},
-      {"au_dela_de_la_gamme", 1, {"lire", "--lambda", "1200", "--brut"}, kLigneIncorrecte, "1200 nm hors de la gamme"},
+      {"sous_la_gamme", 1, {"lire", "--lambda", "150", "--brut"}, kLigneIncorrecte,
+       "150 nm hors de la gamme"},
+      {"au_dela_de_la_gamme", 1, {"lire", "--lambda", "1200", "--brut"}, kLigneIncorrecte,
+       "1200 nm hors de la gamme"},
       {"au_dela_de_la_ligne_de_base", 1, {"lire", "--lambda", "1050"}, kLigneIncorrecte,
        "pas de ligne de base à 1050 nm"},
       // Every reading "OVER": no absorbance, never a 0.
-      {"trop_concentre", 5, {"lire", "--lambda", "260"}, kReponseIncorrecte, "aucune lecture à 260 nm sur 3 (OVER)"},
+      {"trop_concentre", 5, {"lire", "--lambda", "260"}, kReponseIncorrecte,
+       "aucune lecture à 260 nm sur 3 (OVER)"},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);

@@ -64,7 +64,8 @@ TEST(Echantillon, ReactionFollowsTheFirstOrderLawFromItsStart) {
     const TEchantillon echantillon(r.c0, TReaction{k, r.fin}, kT0);
     for (const double s : {-5.0, 0.0, 1.0, 13.86, 60.0, 600.0}) {
       SCOPED_TRACE(testing::Message() << r.nom << " t=" << s << " s");
-      const TInstant t = kT0 + std::chrono::duration_cast<THorloge::duration>(std::chrono::duration<double>(s));
+      const TInstant t =
+          kT0 + std::chrono::duration_cast<THorloge::duration>(std::chrono::duration<double>(s));
       const double attendue = s <= 0 ? r.c0 : r.fin + (r.c0 - r.fin) * std::exp(-k * s);
       EXPECT_NEAR(echantillon.Concentration(t), attendue, 1e-9);
     }
