@@ -538,7 +538,7 @@ TIssueScan TSessionScan::Aller() {
   return issue;
 }
 
-std::optional<TIssueScan> TSessionScan::Deplace(int lambda) {
+std::optional<TIssueScan> TSessionScan::HorsGamme(int lambda) {
   const int mini = LambdaDansTable(spectro_.MiniL);
   const int maxi = LambdaDansTable(spectro_.MaxiL);
   if (lambda < mini || lambda > maxi) {
@@ -547,6 +547,11 @@ std::optional<TIssueScan> TSessionScan::Deplace(int lambda) {
                                        .arg(mini)
                                        .arg(maxi));
   }
+  return std::nullopt;
+}
+
+std::optional<TIssueScan> TSessionScan::Deplace(int lambda) {
+  if (auto refus = HorsGamme(lambda)) return refus;
   TCommande commande(pilote_);
   commande.FormActivate(ReglagesDe(spectro_));
   commande.LambdaSBChange(lambda);
@@ -670,8 +675,10 @@ TIssueScan TSessionScan::LireA(int lambda) {
     for (auto it = issue.json.begin(); it != issue.json.end(); ++it) refus.json.insert(it.key(), it.value());
     return refus;
   };
-  if (auto refus = LigneDeBaseA(lambda, issue)) return echec(*refus);
-  if (auto refus = Deplace(lambda)) return echec(*refus);
+  std::optional<TIssueScan> refus = HorsGamme(lambda);
+  if (!refus) refus = LigneDeBaseA(lambda, issue);
+  if (!refus) refus = Deplace(lambda);
+  if (refus) return echec(*refus);
 
   const int nombre = demande_.nbLectures.value_or(LecturesParDefaut);
   std::vector<std::optional<double>> lectures;

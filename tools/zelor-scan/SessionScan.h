@@ -82,6 +82,8 @@ class TSessionScan : public QObject {
   // instrument, the scan's and the baseline's ranges, the date.
   TFichierSpectre FichierMesure(const TSpectreMesure& mesure, TPlage balayage) const;
   TIssueScan Aller();
+  // The refusal of a wavelength outside the instrument's range.
+  std::optional<TIssueScan> HorsGamme(int lambda);
   // Refuses a wavelength outside the instrument's range, else takes the
   // instrument there; the failure when it did not get there.
   std::optional<TIssueScan> Deplace(int lambda);

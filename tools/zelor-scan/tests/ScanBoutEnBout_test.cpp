@@ -765,8 +765,9 @@ TEST_F(ScanBoutEnBout, LireRefuseOuSansLecture) {
        "150 nm hors de la gamme"},
       {"au_dela_de_la_gamme", 1, {"lire", "--lambda", "1200", "--brut"}, kLigneIncorrecte,
        "1200 nm hors de la gamme"},
-      {"au_dela_de_la_ligne_de_base", 1, {"lire", "--lambda", "1050"}, kLigneIncorrecte,
-       "pas de ligne de base à 1050 nm"},
+      // The range is said before the baseline, which does not go so far either.
+      {"au_dela_des_tables", 1, {"lire", "--lambda", "1050"}, kLigneIncorrecte,
+       "1050 nm hors de la gamme du spectro (200 à 1024 nm)"},
       // Every reading "OVER": no absorbance, never a 0.
       {"trop_concentre", 5, {"lire", "--lambda", "260"}, kReponseIncorrecte,
        "aucune lecture à 260 nm sur 3 (OVER)"},
@@ -784,7 +785,32 @@ TEST_F(ScanBoutEnBout, LireRefuseOuSansLecture) {
     const QJsonObject o = r.Json();
     EXPECT_TRUE(o["absorbance"].isNull());
     EXPECT_EQ(o["code"].toInt(), c.code);
+    if (c.code == kLigneIncorrecte) EXPECT_EQ(Compte(Recu(), "?GTO"), 0);
   }
+}
+
+// A reading that does not come whole is missing: the mean of the others,
+// and how many were missing, never a 0 in their place.
+TEST_F(ScanBoutEnBout, LireAvecUneLectureManquante) {
+  // Six text replies identify the instrument, then come the move's and the
+  // readings': the eighth falls among the readings.
+  constexpr int RangDeLaReponseCoupee = 8;
+  Demarre([](TSimOptions& o) {
+    o.cuvette = TCuvette::Echantillon;
+    o.tronqueTous = RangDeLaReponseCoupee;
+  });
+  EcritBlanc();
+  const Sortie r = Lance({"lire", "--lambda", "420", "--n", "3", "--json"});
+  ASSERT_EQ(r.code, kTermine) << r.err.toStdString();
+  const QJsonObject o = r.Json();
+  EXPECT_EQ(o["nombre"].toInt(), 3);
+  EXPECT_EQ(o["manquantes"].toInt(), 1);
+  const QJsonArray lectures = o["lectures"].toArray();
+  ASSERT_EQ(lectures.size(), 3);
+  EXPECT_EQ(std::count_if(lectures.begin(), lectures.end(), [](const QJsonValue& v) { return v.isNull(); }), 1);
+  EXPECT_NEAR(o["absorbance"].toDouble(), TModeleSpectre::Bandes(420), 4 * options.bruit + 0.0001);
+  EXPECT_TRUE(o["message"].toString().contains("Lectures : 2 sur 3")) << r.out.toStdString();
+  EXPECT_TRUE(o["message"].toString().contains("Manquantes : 1 (pas de réponse)")) << r.out.toStdString();
 }
 
 }  // namespace
