@@ -11,6 +11,8 @@ namespace {
 
 constexpr int AttenteMini = 1;
 constexpr int AttenteMaxi = 3600;
+constexpr int LecturesMini = 1;
+constexpr int LecturesMaxi = 1000;
 
 struct TNomCommande {
   const char* nom;
@@ -68,6 +70,25 @@ const std::vector<TOption>& Options() {
          d.parametre = TParametreScan{v[0], v[1], v[2]};
          return QString();
        }},
+      {{"--lambda"}, 1, {C::Lire},
+       [](const QStringList& v, TDemandeScan& d) {
+         return LitLongueurOnde(v[0], d.lambdaLecture, "--lambda");
+       }},
+      {{"--n"}, 1, {C::Lire},
+       [](const QStringList& v, TDemandeScan& d) {
+         const auto n = Entier(v[0]);
+         if (!n || *n < LecturesMini || *n > LecturesMaxi)
+           return QStringLiteral("--n attend un nombre de lectures de %1 à %2")
+               .arg(LecturesMini)
+               .arg(LecturesMaxi);
+         d.nbLectures = *n;
+         return QString();
+       }},
+      {{"--brut"}, 0, {C::Lire},
+       [](const QStringList&, TDemandeScan& d) {
+         d.brut = true;
+         return QString();
+       }},
       {{"--port"}, 1, {},
        [](const QStringList& v, TDemandeScan& d) {
          const auto n = PortNumberOf(v[0].trimmed().toStdString());
@@ -81,7 +102,7 @@ const std::vector<TOption>& Options() {
          d.ini = v[0];
          return QString();
        }},
-      {{"--attente"}, 1, {C::Blanc, C::Spectre, C::Aller},
+      {{"--attente"}, 1, {C::Blanc, C::Spectre, C::Aller, C::Lire},
        [](const QStringList& v, TDemandeScan& d) {
          const auto n = Entier(v[0]);
          if (!n || *n < AttenteMini || *n > AttenteMaxi)
@@ -128,6 +149,8 @@ QString Complete(TDemandeScan& d, const QStringList& positionnels) {
     if (QString erreur = LitLongueurOnde(positionnels.front(), lambda, "aller"); !erreur.isEmpty()) return erreur;
     d.lambda = *lambda;
   }
+  if (d.commande == TCommandeScan::Lire && !d.lambdaLecture && (d.nbLectures || d.brut))
+    return QStringLiteral("--n et --brut vont avec --lambda N : zelor-scan lire --lambda 500 --n 5");
   if (d.commande == TCommandeScan::Spectre && d.sortie.isEmpty())
     return QStringLiteral("« spectre » attend le fichier à écrire : -o echantillon.jdx (ou .csv, .txt)");
   if (d.debut && d.fin && *d.fin <= *d.debut)
@@ -208,6 +231,9 @@ QString AideScan() {
       "                                    (.jdx JCAMP-DX, .csv, .txt texte d'export)\n"
       "  aller N                           amène le spectro à N nm\n"
       "  lire                              une absorbance à la longueur d'onde actuelle\n"
+      "  lire --lambda N [--n K] [--brut]  amène le spectro à N nm, moyenne et écart type de\n"
+      "                                    K lectures (%2), moins la ligne de base à N nm\n"
+      "                                    (--brut : sans la soustraire)\n"
       "\n"
       "Options communes :\n"
       "  --port COMn     port du spectro (par défaut celui du fichier de configuration)\n"
@@ -219,5 +245,6 @@ QString AideScan() {
       "Codes de sortie : 0 terminé, 1 spectro introuvable ou occupé, 2 ligne de commande\n"
       "incorrecte, 3 liaison perdue, 4 fichier non écrit, 5 arrêté (Ctrl+C, SIGTERM, SIGHUP ;\n"
       "les points d'un spectre dans NOM-partiel.ext), 6 réponse incorrecte du spectro.\n")
-      .arg(TDemandeScan{}.attente);
+      .arg(TDemandeScan{}.attente)
+      .arg(LecturesParDefaut);
 }

@@ -9,6 +9,10 @@
 
 enum class TCommandeScan { Identifie, Blanc, Spectre, Aller, Lire, Aide };
 
+// Readings averaged by "lire --lambda" without --n, as many as a standard
+// of a calibration takes.
+inline constexpr int LecturesParDefaut = 3;
+
 struct TParametreScan {
   QString nom;
   QString unite;
@@ -22,6 +26,11 @@ struct TDemandeScan {
   std::optional<int> debut;
   std::optional<int> fin;
   int lambda = 0;  // "aller"
+  // "lire": the wavelength to go to first; at the current one, one raw
+  // reading, when absent.
+  std::optional<int> lambdaLecture;
+  std::optional<int> nbLectures;  // "lire --lambda": readings averaged
+  bool brut = false;   // "lire --lambda": without the baseline subtracted
   QString sortie;  // "spectre": the file, whose extension gives the format
   QString commentaire;
   std::optional<TParametreScan> parametre;

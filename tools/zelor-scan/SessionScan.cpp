@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QJsonArray>
 
 #include <algorithm>
 #include <array>
@@ -22,6 +23,7 @@
 #include "platform/DetenteurPort.h"
 #include "platform/DeviceMap.h"
 #include "platform/DossiersUtilisateur.h"
+#include "tools/zelor-scan/BilanLectures.h"
 #include "tools/zelor-scan/ReponseSpectro.h"
 
 namespace {
@@ -529,17 +531,30 @@ TFichierSpectre TSessionScan::FichierMesure(const TSpectreMesure& mesure, TPlage
 }
 
 TIssueScan TSessionScan::Aller() {
+  if (auto refus = Deplace(demande_.lambda)) return *refus;
+  TIssueScan issue;
+  issue.json["lambda"] = demande_.lambda;
+  issue.message = QStringLiteral("Spectro à %1 nm").arg(demande_.lambda);
+  return issue;
+}
+
+std::optional<TIssueScan> TSessionScan::HorsGamme(int lambda) {
   const int mini = LambdaDansTable(spectro_.MiniL);
   const int maxi = LambdaDansTable(spectro_.MaxiL);
-  if (demande_.lambda < mini || demande_.lambda > maxi) {
+  if (lambda < mini || lambda > maxi) {
     return Echec(kLigneIncorrecte, QStringLiteral("%1 nm hors de la gamme du spectro (%2 à %3 nm)")
-                                       .arg(demande_.lambda)
+                                       .arg(lambda)
                                        .arg(mini)
                                        .arg(maxi));
   }
+  return std::nullopt;
+}
+
+std::optional<TIssueScan> TSessionScan::Deplace(int lambda) {
+  if (auto refus = HorsGamme(lambda)) return refus;
   TCommande commande(pilote_);
   commande.FormActivate(ReglagesDe(spectro_));
-  commande.LambdaSBChange(demande_.lambda);
+  commande.LambdaSBChange(lambda);
   if (auto arret = Interrompue(QStringLiteral("déplacement"))) return *arret;
   commande.GOTOBtnClick();
   if (!commande.GOTOBtnVisible()) {
@@ -556,14 +571,11 @@ TIssueScan TSessionScan::Aller() {
         });
     commande.FormClose();
   }
-  if (auto arret = Interrompue(QStringLiteral("déplacement"))) return *arret;
-  TIssueScan issue;
-  issue.json["lambda"] = demande_.lambda;
-  issue.message = QStringLiteral("Spectro à %1 nm").arg(demande_.lambda);
-  return issue;
+  return Interrompue(QStringLiteral("déplacement"));
 }
 
 TIssueScan TSessionScan::Lire() {
+  if (demande_.lambdaLecture) return LireA(*demande_.lambdaLecture);
   // A value not read is null, whatever stopped the reading.
   TIssueScan issue;
   issue.json = {{"lambda", QJsonValue()}, {"absorbance", QJsonValue()}};
@@ -613,4 +625,109 @@ std::optional<TIssueScan> TSessionScan::LitAbsorbance(const TReponseSpectro& rep
   issue.message =
       QStringLiteral("%1  A=%2").arg(lambdaTexte, QString::number(absorbance, 'g', spectro_.Precision));
   return std::nullopt;
+}
+
+std::optional<TIssueScan> TSessionScan::LigneDeBaseA(int lambda, TIssueScan& issue) {
+  issue.json["brut"] = demande_.brut;
+  issue.json["ligne_de_base"] = QJsonValue();
+  if (demande_.brut) return std::nullopt;
+  const int w = LambdaDansTable(lambda);
+  if (w != lambda || spectro_.Blanc[w] == ValeurIndefinie) {
+    return Echec(kLigneIncorrecte,
+                 QStringLiteral("pas de ligne de base à %1 nm dans %2 : lancer d'abord « zelor-scan blanc », "
+                                "ou lire l'absorbance brute avec --brut")
+                     .arg(lambda)
+                     .arg(ini_));
+  }
+  if ((w < spectro_.BlancDebut || w > spectro_.BlancFin) && Remarque) {
+    Remarque(QStringLiteral("la ligne de base a été mesurée de %1 à %2 nm ; au-delà, elle est prolongée")
+                 .arg(spectro_.BlancDebut)
+                 .arg(spectro_.BlancFin));
+  }
+  issue.json["ligne_de_base"] = spectro_.Blanc[w];
+  return std::nullopt;
+}
+
+std::optional<TIssueScan> TSessionScan::LectureSimple(std::optional<double>& valeur, QStringList& manques) {
+  valeur.reset();
+  TReponseSpectro reponse;
+  if (auto refus = Demande(spectro_.GetAbs, reponse)) {
+    if (refus->code != kLiaisonPerdue) return refus;
+    // No whole answer: a missing reading, and the link is tried again.
+    protocole_.LiaisonOk = true;
+    manques << QStringLiteral("pas de réponse");
+    return std::nullopt;
+  }
+  if (SansLecture(reponse.valeur)) {
+    manques << VersUnicode(reponse.valeur);
+    return std::nullopt;
+  }
+  if (auto refus = RefusAbsorbance(reponse.valeur, spectro_.MiniA, spectro_.MaxiA))
+    return ReponseIncorrecte(spectro_.GetAbs, reponse, *refus);
+  valeur = *NombreSeul(reponse.valeur);
+  return std::nullopt;
+}
+
+TIssueScan TSessionScan::LireA(int lambda) {
+  TIssueScan issue;
+  issue.json = {{"lambda", lambda}, {"absorbance", QJsonValue()}, {"ecart_type", QJsonValue()}};
+  const auto echec = [&issue](TIssueScan refus) {
+    for (auto it = issue.json.begin(); it != issue.json.end(); ++it) refus.json.insert(it.key(), it.value());
+    return refus;
+  };
+  std::optional<TIssueScan> refus = HorsGamme(lambda);
+  if (!refus) refus = LigneDeBaseA(lambda, issue);
+  if (!refus) refus = Deplace(lambda);
+  if (refus) return echec(*refus);
+
+  const int nombre = demande_.nbLectures.value_or(LecturesParDefaut);
+  std::vector<std::optional<double>> lectures;
+  QStringList manques;
+  QJsonArray json;
+  try {
+    for (int i = 0; i < nombre; ++i) {
+      if (auto arret = Interrompue(QStringLiteral("relevé"))) return echec(*arret);
+      std::optional<double> valeur;
+      if (auto refus = LectureSimple(valeur, manques)) return echec(*refus);
+      lectures.push_back(valeur);
+      json.append(valeur ? QJsonValue(*valeur) : QJsonValue());
+    }
+  } catch (const ESerialError& erreur) {
+    return echec(Echec(kLiaisonPerdue,
+                       QStringLiteral("liaison perdue : %1").arg(QString::fromLocal8Bit(erreur.what()))));
+  }
+  const TBilanLectures bilan = BilanLectures(lectures);
+  issue.json["lectures"] = json;
+  issue.json["nombre"] = bilan.nombre;
+  issue.json["manquantes"] = bilan.manquantes;
+  if (!bilan.moyenne) {
+    // Every reading missing: nothing to give, and never a 0.
+    const bool muet = manques.contains(QStringLiteral("pas de réponse"));
+    manques.removeDuplicates();
+    const QString pourquoi = QStringLiteral("aucune lecture à %1 nm sur %2 (%3)")
+                                 .arg(lambda)
+                                 .arg(nombre)
+                                 .arg(manques.join(", "));
+    return echec(Echec(muet ? kLiaisonPerdue : kReponseIncorrecte, pourquoi));
+  }
+  const double blanc = demande_.brut ? 0 : issue.json["ligne_de_base"].toDouble();
+  const double absorbance = *bilan.moyenne - blanc;
+  issue.json["absorbance"] = absorbance;
+  if (bilan.ecartType) issue.json["ecart_type"] = *bilan.ecartType;
+
+  const auto nombreTexte = [this](double v) { return QString::number(v, 'f', spectro_.Precision); };
+  QStringList lignes;
+  lignes << QStringLiteral("Longueur d'onde : %1 nm").arg(lambda);
+  lignes << QStringLiteral("Absorbance : %1%2")
+                .arg(nombreTexte(absorbance), demande_.brut ? QStringLiteral(" (brute)") : QString());
+  lignes << QStringLiteral("Écart type : %1")
+                .arg(bilan.ecartType ? nombreTexte(*bilan.ecartType) : QStringLiteral("—"));
+  lignes << QStringLiteral("Lectures : %1 sur %2").arg(bilan.nombre - bilan.manquantes).arg(bilan.nombre);
+  if (bilan.manquantes > 0) {
+    manques.removeDuplicates();
+    lignes << QStringLiteral("Manquantes : %1 (%2)").arg(bilan.manquantes).arg(manques.join(", "));
+  }
+  if (!demande_.brut) lignes << QStringLiteral("Ligne de base : %1 soustraite").arg(nombreTexte(blanc));
+  issue.message = lignes.join('\n');
+  return issue;
 }

@@ -82,7 +82,21 @@ class TSessionScan : public QObject {
   // instrument, the scan's and the baseline's ranges, the date.
   TFichierSpectre FichierMesure(const TSpectreMesure& mesure, TPlage balayage) const;
   TIssueScan Aller();
+  // The refusal of a wavelength outside the instrument's range.
+  std::optional<TIssueScan> HorsGamme(int lambda);
+  // Refuses a wavelength outside the instrument's range, else takes the
+  // instrument there; the failure when it did not get there.
+  std::optional<TIssueScan> Deplace(int lambda);
   TIssueScan Lire();
+  // "lire --lambda": K readings at the wavelength, their mean and spread,
+  // minus the baseline there unless --brut.
+  TIssueScan LireA(int lambda);
+  // Refuses a wavelength the baseline does not cover (unless --brut); its
+  // value there into the issue.
+  std::optional<TIssueScan> LigneDeBaseA(int lambda, TIssueScan& issue);
+  // One reading: its value, or nothing for the instrument's "no reading"
+  // answers and for no answer; the failure for a reply that is no reading.
+  std::optional<TIssueScan> LectureSimple(std::optional<double>& valeur, QStringList& manques);
   // The wavelength the instrument is at, into the issue's JSON; the failure
   // when it gave none.
   std::optional<TIssueScan> LitLambda(TIssueScan& issue);

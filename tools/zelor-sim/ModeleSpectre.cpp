@@ -46,9 +46,9 @@ double TModeleSpectre::Bandes(double nm) {
   return a;
 }
 
-std::optional<double> TModeleSpectre::Absorbance(double nm, TCuvette cuvette) const {
+std::optional<double> TModeleSpectre::Absorbance(double nm, TCuvette cuvette, double concentration) const {
   if (nm < lambdaMini_ || nm > lambdaMaxi_) return std::nullopt;
   if (plageInvalide_ && plageInvalide_->Contient(nm)) return std::nullopt;
   const double solvant = Solvant(nm);
-  return cuvette == TCuvette::Blanc ? solvant : solvant + Bandes(nm);
+  return cuvette == TCuvette::Blanc ? solvant : solvant + concentration * Bandes(nm);
 }

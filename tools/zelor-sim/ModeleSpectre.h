@@ -1,7 +1,8 @@
 // The absorbance the simulated instrument "sees": a solvent curve for the
 // blank cuvette and, for the sample, the same solvent plus a few Gaussian
-// bands on a gently sloping scattering background. Smooth and deterministic;
-// the noise is added by the reader, not here.
+// bands on a gently sloping scattering background, scaled by the sample's
+// concentration (Beer–Lambert). Smooth and deterministic; the noise is added
+// by the reader, not here.
 #pragma once
 
 #include <optional>
@@ -13,8 +14,9 @@ class TModeleSpectre {
   explicit TModeleSpectre(const TSimOptions& options);
 
   // Absorbance at nm for the cuvette, or nothing where the instrument has no
-  // reading (outside its range or inside the configured bad range).
-  std::optional<double> Absorbance(double nm, TCuvette cuvette) const;
+  // reading (outside its range or inside the configured bad range). The
+  // sample's bands count `concentration` times; the blank has none.
+  std::optional<double> Absorbance(double nm, TCuvette cuvette, double concentration = 1) const;
 
   static double Solvant(double nm);
   static double Bandes(double nm);

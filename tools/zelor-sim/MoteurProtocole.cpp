@@ -42,7 +42,8 @@ TMoteurProtocole::TMoteurProtocole(const TSimOptions& options, std::uint64_t gra
       defauts_(options, graine ^ kDecalageGraineDefauts),
       alea_(graine),
       bruit_(0.0, options.bruit > 0 ? options.bruit : 1.0),
-      cuvette_(options.cuvette) {
+      cuvette_(options.cuvette),
+      echantillon_(options.concentration, options.reaction, THorloge::now()) {
   mouvement_.depart = mouvement_.cible = options.lambdaDepart;
 }
 
@@ -92,7 +93,7 @@ void TMoteurProtocole::FinDeLigne(TInstant maintenant) {
   while (commande.endsWith(' ')) commande.chop(1);
   if (commande.isEmpty()) return;
   if (commande.startsWith('!')) {
-    ExecuteControle(commande);
+    ExecuteControle(commande, maintenant);
     return;
   }
   ++commandes_;
@@ -140,7 +141,7 @@ bool TMoteurProtocole::ExecuteAcquittee(const QByteArray& commande, TInstant mai
     return true;
   }
   if (commande == "?AZO") {
-    const auto a = modele_.Absorbance(Position(maintenant), cuvette_);
+    const auto a = modele_.Absorbance(Position(maintenant), cuvette_, echantillon_.Concentration(maintenant));
     if (a) zero_ = *a;
     RepondAck();
     return true;
@@ -153,8 +154,9 @@ bool TMoteurProtocole::ExecuteAcquittee(const QByteArray& commande, TInstant mai
   return true;
 }
 
-void TMoteurProtocole::ExecuteControle(const QByteArray& commande) {
+void TMoteurProtocole::ExecuteControle(const QByteArray& commande, TInstant maintenant) {
   const QByteArray texte = commande.toUpper().simplified();
+  if (ExecuteEchantillon(texte.mid(1), maintenant)) return;
   if (texte == "!CUVE SAMPLE") {
     ChoisitCuvette(TCuvette::Echantillon);
   } else if (texte == "!CUVE BLANK") {
@@ -167,6 +169,29 @@ void TMoteurProtocole::ExecuteControle(const QByteArray& commande) {
     return;
   }
   Emet(TEvenementSim::Genre::Journal, QByteArray("CUVETTE ") + NomCuvette(cuvette_));
+}
+
+bool TMoteurProtocole::ExecuteEchantillon(const QByteArray& texte, TInstant maintenant) {
+  const qsizetype espace = texte.indexOf(' ');
+  if (espace < 0) return false;
+  const QByteArray mot = texte.left(espace);
+  const QString valeur = QString::fromLatin1(texte.mid(espace + 1));
+  if (mot == "CONCENTRATION") {
+    const auto c = LitConcentration(valeur);
+    if (!c) return false;
+    echantillon_.FixeConcentration(*c);
+    Emet(TEvenementSim::Genre::Journal, "CONCENTRATION " + QByteArray::number(*c));
+    return true;
+  }
+  if (mot == "REACTION") {
+    const auto r = LitReaction(valeur);
+    if (!r) return false;
+    echantillon_.Demarre(*r, maintenant);
+    Emet(TEvenementSim::Genre::Journal,
+         "REACTION k=" + QByteArray::number(r->k) + " fin=" + QByteArray::number(r->concentrationFinale));
+    return true;
+  }
+  return false;
 }
 
 void TMoteurProtocole::BasculeCuvette() {
@@ -220,7 +245,8 @@ bool TMoteurProtocole::Occupe(TInstant maintenant) const {
 }
 
 QByteArray TMoteurProtocole::Lecture(TInstant maintenant) {
-  const auto modele = modele_.Absorbance(Position(maintenant), cuvette_);
+  const auto modele =
+      modele_.Absorbance(Position(maintenant), cuvette_, echantillon_.Concentration(maintenant));
   if (!modele) return "***";
   const double a = *modele - zero_;
   if (a < kSousGamme) return "UNDER";

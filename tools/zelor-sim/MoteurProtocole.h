@@ -6,18 +6,16 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <random>
 #include <vector>
 
 #include "tools/zelor-sim/DefautsReponse.h"
+#include "tools/zelor-sim/Echantillon.h"
+#include "tools/zelor-sim/Horloge.h"
 #include "tools/zelor-sim/ModeleSpectre.h"
 #include "tools/zelor-sim/SimOptions.h"
-
-using THorloge = std::chrono::steady_clock;
-using TInstant = THorloge::time_point;
 
 struct TEvenementSim {
   enum class Genre {
@@ -70,7 +68,10 @@ class TMoteurProtocole {
   void Execute(const QByteArray& commande, TInstant maintenant);
   bool ExecuteLecture(const QByteArray& commande, TInstant maintenant);
   bool ExecuteAcquittee(const QByteArray& commande, TInstant maintenant);
-  void ExecuteControle(const QByteArray& commande);
+  void ExecuteControle(const QByteArray& commande, TInstant maintenant);
+  // "CONCENTRATION c" or "REACTION k=…,fin=…" (upper case); false for any
+  // other line.
+  bool ExecuteEchantillon(const QByteArray& texte, TInstant maintenant);
   void AllerA(double nm, TInstant maintenant);
   QByteArray Lecture(TInstant maintenant);
   void Bavarde(TInstant maintenant);
@@ -85,6 +86,7 @@ class TMoteurProtocole {
   std::mt19937_64 alea_;
   std::normal_distribution<double> bruit_;
   TCuvette cuvette_;
+  TEchantillon echantillon_;
   double zero_ = 0;
   TMouvement mouvement_;
   std::optional<TInstant> occupeJusqua_;

@@ -6,6 +6,9 @@ namespace {
 
 // --truncate alone cuts one text reply in this many.
 constexpr int kTronqueTousParDefaut = 3;
+// Bounds of a sample's concentration and of a reaction's rate (per second).
+constexpr double kConcentrationMaxi = 1000;
+constexpr double kVitesseMaxi = 1000;
 
 struct TLecteur {
   QCommandLineParser& parseur;
@@ -61,6 +64,10 @@ void DeclareOptions(QCommandLineParser& p) {
   valeur("motor-ms-per-nm", "Temps du moteur par nm en ms (0.5).", "ms");
   valeur("busy-ms", "Durée d'occupation après un déplacement en ms (0).", "ms");
   valeur("cuvette", "Cuve au démarrage : blank ou sample (blank).", "cuve");
+  valeur("concentration", "Concentration de l'échantillon, 0 pour le solvant seul (1).", "c");
+  valeur("reaction",
+         "Réaction d'ordre 1 dès le démarrage : la concentration tend vers FIN à la vitesse K (s⁻¹).",
+         "k=K,fin=FIN");
   valeur("noise", "Écart type du bruit de mesure (0.0005).", "A");
   valeur("seed", "Graine du générateur aléatoire.", "n");
   valeur("bad-nm", "Plage sans mesure, par exemple 480-490.", "a-b");
@@ -159,6 +166,21 @@ void LitTout(TLecteur& l, TSimOptions& o) {
   o.sansEtx = l.parseur.isSet("no-etx");
   if (l.parseur.isSet("cuvette") && !LitCuvette(l.parseur.value("cuvette"), &o.cuvette))
     l.Refuse("cuvette", QStringLiteral("blank ou sample attendu"));
+  if (l.parseur.isSet("concentration")) {
+    const auto c = LitConcentration(l.parseur.value("concentration"));
+    if (c)
+      o.concentration = *c;
+    else
+      l.Refuse("concentration", QStringLiteral("nombre entre 0 et %1 attendu").arg(kConcentrationMaxi));
+  }
+  if (l.parseur.isSet("reaction")) {
+    o.reaction = LitReaction(l.parseur.value("reaction"));
+    if (!o.reaction)
+      l.Refuse("reaction",
+               QStringLiteral("« k=K,fin=FIN » attendu, K au-dessus de 0 et jusqu'à %1, FIN de 0 à %2")
+                   .arg(kVitesseMaxi)
+                   .arg(kConcentrationMaxi));
+  }
   if (l.parseur.isSet("seed")) {
     bool conv = false;
     const qulonglong graine = l.parseur.value("seed").toULongLong(&conv);
@@ -177,6 +199,35 @@ void LitTout(TLecteur& l, TSimOptions& o) {
 }
 
 }  // namespace
+
+std::optional<double> LitConcentration(QStringView texte) {
+  bool ok = false;
+  const double c = texte.trimmed().toDouble(&ok);
+  if (!ok || !(c >= 0 && c <= kConcentrationMaxi)) return std::nullopt;
+  return c;
+}
+
+std::optional<TReaction> LitReaction(QStringView texte) {
+  std::optional<double> k, fin;
+  for (QStringView terme : texte.split(QLatin1Char(','))) {
+    const qsizetype egal = terme.indexOf(QLatin1Char('='));
+    if (egal <= 0) return std::nullopt;
+    const QStringView nom = terme.left(egal).trimmed();
+    const QStringView valeur = terme.mid(egal + 1);
+    if (nom.compare(QLatin1String("k"), Qt::CaseInsensitive) == 0 && !k) {
+      bool ok = false;
+      k = valeur.trimmed().toDouble(&ok);
+      if (!ok || !(*k > 0 && *k <= kVitesseMaxi)) return std::nullopt;
+    } else if (nom.compare(QLatin1String("fin"), Qt::CaseInsensitive) == 0 && !fin) {
+      fin = LitConcentration(valeur);
+      if (!fin) return std::nullopt;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!k || !fin) return std::nullopt;
+  return TReaction{*k, *fin};
+}
 
 std::optional<TSimOptions> LitOptions(const QStringList& arguments, QString* erreur) {
   QCommandLineParser parseur;

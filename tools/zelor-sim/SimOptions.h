@@ -18,6 +18,13 @@ struct TPlageNm {
   bool Contient(double nm) const { return nm >= debut && nm <= fin; }
 };
 
+// A first-order reaction of the sample: its concentration tends to
+// `concentrationFinale` at the rate k (per second).
+struct TReaction {
+  double k = 0;
+  double concentrationFinale = 0;
+};
+
 struct TSimOptions {
   // Identification.
   QString numero = "12345";
@@ -33,6 +40,10 @@ struct TSimOptions {
 
   // Readings.
   TCuvette cuvette = TCuvette::Blanc;
+  // Of the sample: 1 is the model's own sample, 0 the solvent alone.
+  double concentration = 1;
+  // Started with the simulator.
+  std::optional<TReaction> reaction;
   double bruit = 0.0005;
   std::optional<std::uint64_t> graine;
   std::optional<TPlageNm> plageInvalide;
@@ -72,6 +83,12 @@ struct TSimOptions {
 // Parses the command line (arguments without the program name). On bad input
 // returns nothing and puts a French message into *erreur.
 std::optional<TSimOptions> LitOptions(const QStringList& arguments, QString* erreur);
+
+// "k=0.01,fin=0.2" (either order, any case); nothing when it is not that, or
+// k is not above 0, or the final concentration is out of bounds.
+std::optional<TReaction> LitReaction(QStringView texte);
+// A concentration within the simulator's bounds; nothing otherwise.
+std::optional<double> LitConcentration(QStringView texte);
 
 // The help text printed by --help.
 QString AideOptions();

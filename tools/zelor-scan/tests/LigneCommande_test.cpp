@@ -24,6 +24,17 @@ TEST(LigneCommande, AccepteOuRefuseAvecUnMessage) {
       {"spectre --from 400 --to 700 -o a.jdx --comment essai --param C mol/L 0,5", ""},
       {"aller 500", ""},
       {"lire --port com3", ""},
+      {"lire --lambda 500", ""},
+      {"lire --lambda=420 --n 10 --brut --json --attente 5", ""},
+      {"lire --lambda 500 --n 0", "--n attend un nombre de lectures de 1 à 1000"},
+      {"lire --lambda 500 --n 1001", "--n attend un nombre de lectures"},
+      {"lire --lambda 500 --n trois", "--n attend un nombre de lectures"},
+      {"lire --lambda cinq", "--lambda attend une longueur d'onde"},
+      {"lire --lambda", "attend 1 valeur(s)"},
+      {"lire --n 3", "--n et --brut vont avec --lambda N"},
+      {"lire --brut", "--n et --brut vont avec --lambda N"},
+      {"spectre -o a.jdx --lambda 500", "ne s'applique pas à « spectre »"},
+      {"aller 500 --brut", "ne s'applique pas à « aller »"},
       {"", "commande manquante"},
       {"balaye", "commande inconnue « balaye »"},
       {"spectre --from 400 --to 700", "-o echantillon.jdx"},
@@ -74,6 +85,14 @@ TEST(LigneCommande, ValeursLues) {
   const TAnalyseLigne aller = AnalyseLigne(Mots("aller 512"));
   EXPECT_EQ(aller.demande.commande, TCommandeScan::Aller);
   EXPECT_EQ(aller.demande.lambda, 512);
+  const TAnalyseLigne lire = AnalyseLigne(Mots("lire --lambda 420 --n 7 --brut"));
+  EXPECT_EQ(lire.demande.commande, TCommandeScan::Lire);
+  EXPECT_EQ(lire.demande.lambdaLecture, 420);
+  EXPECT_EQ(lire.demande.nbLectures, 7);
+  EXPECT_TRUE(lire.demande.brut);
+  const TAnalyseLigne lireSimple = AnalyseLigne(Mots("lire"));
+  EXPECT_FALSE(lireSimple.demande.lambdaLecture);
+  EXPECT_FALSE(lireSimple.demande.brut);
   // Without bounds the configuration's last ones are used later.
   EXPECT_FALSE(AnalyseLigne(Mots("blanc")).demande.debut);
 }

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -697,6 +698,119 @@ TEST_F(ScanBoutEnBout, AllerPuisLire) {
   const TModeleSpectre modele(options);
   EXPECT_NEAR(o["absorbance"].toDouble(), *modele.Absorbance(420, TCuvette::Echantillon), 0.003);
   EXPECT_NE(Recu().find("?GTO420.0\r"), std::string::npos);
+}
+
+// A sample of known concentration read at one wavelength: the mean of the
+// readings against the model, with and without the baseline.
+TEST_F(ScanBoutEnBout, LireALaLongueurDOnde) {
+  constexpr double Concentration = 0.5;
+  constexpr int Lambda = 420;
+  // The noise of a reading, the mean's and four decimals.
+  const double tolerance = 4 * 0.0005 + 0.0001;
+  Demarre([](TSimOptions& o) {
+    o.cuvette = TCuvette::Echantillon;
+    o.concentration = Concentration;
+  });
+  const double solvant = TModeleSpectre::Solvant(Lambda);
+  const double bandes = Concentration * TModeleSpectre::Bandes(Lambda);
+
+  const Sortie sansBlanc = Lance({"lire", "--lambda", "420", "--json"});
+  EXPECT_EQ(sansBlanc.code, kLigneIncorrecte);
+  EXPECT_TRUE(sansBlanc.err.contains("pas de ligne de base à 420 nm")) << sansBlanc.err.toStdString();
+  EXPECT_TRUE(sansBlanc.err.contains("--brut")) << sansBlanc.err.toStdString();
+  EXPECT_TRUE(sansBlanc.Json()["absorbance"].isNull());
+  EXPECT_EQ(Compte(Recu(), "?RPTA"), 0);  // refused before anything is read
+
+  EcritBlanc();
+  const struct {
+    QStringList arguments;
+    double attendue;
+    int nombre;
+  } cas[] = {
+      {{"lire", "--lambda", "420", "--n", "5", "--json"}, bandes, 5},
+      {{"lire", "--lambda=420", "--brut", "--json"}, solvant + bandes, LecturesParDefaut},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    const Sortie r = Lance(c.arguments);
+    ASSERT_EQ(r.code, kTermine) << r.err.toStdString();
+    const QJsonObject o = r.Json();
+    EXPECT_EQ(o["lambda"].toInt(), Lambda);
+    EXPECT_NEAR(o["absorbance"].toDouble(), c.attendue, tolerance);
+    EXPECT_EQ(o["nombre"].toInt(), c.nombre);
+    EXPECT_EQ(o["manquantes"].toInt(), 0);
+    EXPECT_EQ(o["lectures"].toArray().size(), c.nombre);
+    EXPECT_GT(o["ecart_type"].toDouble(), 0);  // the noise is there
+    EXPECT_LT(o["ecart_type"].toDouble(), tolerance);
+  }
+  EXPECT_EQ(Compte(Recu(), "?RPTA"), 5 + LecturesParDefaut);
+  EXPECT_NE(Recu().find("?GTO420.0\r"), std::string::npos);
+
+  const Sortie texte = Lance({"lire", "--lambda", "420"});
+  ASSERT_EQ(texte.code, kTermine) << texte.err.toStdString();
+  for (const char* ligne : {"Longueur d'onde : 420 nm", "Absorbance : 0.", "Écart type : 0.0",
+                            "Lectures : 3 sur 3", "Ligne de base : "})
+    EXPECT_TRUE(texte.out.contains(QString::fromUtf8(ligne))) << ligne << "\n" << texte.out.toStdString();
+}
+
+TEST_F(ScanBoutEnBout, LireRefuseOuSansLecture) {
+  const struct {
+    const char* nom;
+    double concentration;
+    QStringList arguments;
+    int code;
+    const char* message;
+  } cas[] = {
+      {"sous_la_gamme", 1, {"lire", "--lambda", "150", "--brut"}, kLigneIncorrecte,
+       "150 nm hors de la gamme"},
+      {"au_dela_de_la_gamme", 1, {"lire", "--lambda", "1200", "--brut"}, kLigneIncorrecte,
+       "1200 nm hors de la gamme"},
+      // The range is said before the baseline, which does not go so far either.
+      {"au_dela_des_tables", 1, {"lire", "--lambda", "1050"}, kLigneIncorrecte,
+       "1050 nm hors de la gamme du spectro (200 à 1024 nm)"},
+      // Every reading "OVER": no absorbance, never a 0.
+      {"trop_concentre", 5, {"lire", "--lambda", "260"}, kReponseIncorrecte,
+       "aucune lecture à 260 nm sur 3 (OVER)"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    Recommence([&c](TSimOptions& o) {
+      o.cuvette = TCuvette::Echantillon;
+      o.concentration = c.concentration;
+    });
+    EcritBlanc();
+    const Sortie r = Lance(QStringList(c.arguments) << "--json");
+    EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
+    const QJsonObject o = r.Json();
+    EXPECT_TRUE(o["absorbance"].isNull());
+    EXPECT_EQ(o["code"].toInt(), c.code);
+    if (c.code == kLigneIncorrecte) EXPECT_EQ(Compte(Recu(), "?GTO"), 0);
+  }
+}
+
+// A reading that does not come whole is missing: the mean of the others,
+// and how many were missing, never a 0 in their place.
+TEST_F(ScanBoutEnBout, LireAvecUneLectureManquante) {
+  // Six text replies identify the instrument, then come the move's and the
+  // readings': the eighth falls among the readings.
+  constexpr int RangDeLaReponseCoupee = 8;
+  Demarre([](TSimOptions& o) {
+    o.cuvette = TCuvette::Echantillon;
+    o.tronqueTous = RangDeLaReponseCoupee;
+  });
+  EcritBlanc();
+  const Sortie r = Lance({"lire", "--lambda", "420", "--n", "3", "--json"});
+  ASSERT_EQ(r.code, kTermine) << r.err.toStdString();
+  const QJsonObject o = r.Json();
+  EXPECT_EQ(o["nombre"].toInt(), 3);
+  EXPECT_EQ(o["manquantes"].toInt(), 1);
+  const QJsonArray lectures = o["lectures"].toArray();
+  ASSERT_EQ(lectures.size(), 3);
+  EXPECT_EQ(std::count_if(lectures.begin(), lectures.end(), [](const QJsonValue& v) { return v.isNull(); }), 1);
+  EXPECT_NEAR(o["absorbance"].toDouble(), TModeleSpectre::Bandes(420), 4 * options.bruit + 0.0001);
+  EXPECT_TRUE(o["message"].toString().contains("Lectures : 2 sur 3")) << r.out.toStdString();
+  EXPECT_TRUE(o["message"].toString().contains("Manquantes : 1 (pas de réponse)")) << r.out.toStdString();
 }
 
 }  // namespace

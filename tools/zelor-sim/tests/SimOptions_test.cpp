@@ -29,6 +29,33 @@ TEST(SimOptions, ReadsTheOptionsThatShapeTheInstrument) {
   EXPECT_EQ(o->reponsesForcees, forcees);
 }
 
+TEST(SimOptions, ConcentrationAndReaction) {
+  QString erreur;
+  const auto parDefaut = LitOptions({}, &erreur);
+  ASSERT_TRUE(parDefaut);
+  EXPECT_EQ(parDefaut->concentration, 1);
+  EXPECT_FALSE(parDefaut->reaction);
+  const struct {
+    QStringList arguments;
+    double concentration, k, fin;
+  } cas[] = {
+      {{"--concentration", "0"}, 0, 0, 0},
+      {{"--concentration", "2.5", "--reaction", "k=0.01,fin=0.3"}, 2.5, 0.01, 0.3},
+      {{"--reaction=FIN=2,K=1e-3"}, 1, 0.001, 2},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    const auto o = LitOptions(c.arguments, &erreur);
+    ASSERT_TRUE(o) << erreur.toStdString();
+    EXPECT_EQ(o->concentration, c.concentration);
+    EXPECT_EQ(o->reaction.has_value(), c.k > 0);
+    if (o->reaction) {
+      EXPECT_EQ(o->reaction->k, c.k);
+      EXPECT_EQ(o->reaction->concentrationFinale, c.fin);
+    }
+  }
+}
+
 TEST(SimOptions, BadInputGivesAFrenchMessageNamingTheOption) {
   const struct {
     QStringList arguments;
@@ -42,6 +69,13 @@ TEST(SimOptions, BadInputGivesAFrenchMessageNamingTheOption) {
       {{"--com", "0"}, "--com"},
       {{"--answer", "RPTL500"}, "--answer"},
       {{"--babble", "0"}, "--babble"},
+      {{"--concentration", "-1"}, "--concentration"},
+      {{"--concentration", "beaucoup"}, "--concentration"},
+      {{"--reaction", "k=0,fin=1"}, "--reaction"},
+      {{"--reaction", "k=0.1"}, "--reaction"},
+      {{"--reaction", "k=0.1,fin=-2"}, "--reaction"},
+      {{"--reaction", "k=0.1,fin=1,k=2"}, "--reaction"},
+      {{"--reaction", "vite"}, "--reaction"},
       {{"--frobnicate"}, "Option inconnue"},
       {{"extra"}, "Argument inattendu"},
   };
