@@ -208,6 +208,8 @@ TEST_F(FenetresTest, CommandesRecuesParLeServeurDuProgramme) {
   autre.activateWindow();
   ASSERT_TRUE(AttendsQue([&] { return QApplication::activeWindow() == &autre; }));
   EXPECT_EQ(client.Execute("FOCUS", kDelaiAttenteTestMs), std::optional<bool>(true));
+  // Acknowledged during the client's own wait, carried out after it.
+  EXPECT_TRUE(AttendsQue([&] { return !messages.isEmpty(); }));
   EXPECT_EQ(messages, QStringList{QString::fromUtf8("Syntaxe Macro DDE : Fonction(Paramètre)")});
 }
 

@@ -133,7 +133,8 @@ TEST_F(Win32ServeurZelor, ReponsesAuxCommandes) {
 }
 
 // Mesurial calls back while we wait for the answer to our request: the
-// command is taken and acknowledged inside the wait, with input held.
+// command is acknowledged inside the wait and carried out after it, once
+// the input is no longer held.
 class Win32CommandePendantAttente : public StandinMesurial {
  protected:
   Win32CommandePendantAttente() {
@@ -154,8 +155,9 @@ TEST_F(Win32CommandePendantAttente, AcquitteeEtRienDAutre) {
   DdeClient client;
   ASSERT_TRUE(client.Connecte("Mesurial", "ServeurDDE"));
   EXPECT_EQ(client.Requete("ServeurItem", kDelaiRequeteLongMs), std::optional<QByteArray>("Mesurial"));
-  EXPECT_EQ(retenue_, std::vector<bool>{true});
   EXPECT_EQ(Lit("rappel.txt"), "FACK\n");
+  ASSERT_TRUE(AttendsQue([&] { return !retenue_.empty(); }));
+  EXPECT_EQ(retenue_, std::vector<bool>{false});
   EXPECT_TRUE(messages_.isEmpty()) << messages_.join("|").toStdString();
   EXPECT_FALSE(TSaisieRetenue::Active());
   EXPECT_TRUE(Commandes().isEmpty());
