@@ -145,9 +145,7 @@ TLectureCinetiqueFichier LitCsvCinetique(const QString& texte) {
   for (QStringView brute; lignes.Suivante(brute);) {
     const QStringView l = brute.trimmed();
     auto echec = [numero = lignes.Numero()](const QString& etiquette, const QString& pourquoi) {
-      QString texte = QStringLiteral("ligne %1").arg(numero);
-      if (!etiquette.isEmpty()) texte += QStringLiteral(" (%1)").arg(etiquette);
-      return Echec(texte + QStringLiteral(" : ") + pourquoi);
+      return Echec(ErreurLigne(numero, etiquette, pourquoi));
     };
     if (l.isEmpty()) continue;
     if (l.startsWith(QLatin1Char('#'))) {

@@ -119,11 +119,11 @@ TEST(FichierCinetique, FichiersRefuses) {
       {"jcampNanometres", enNanometres, "SECONDS attendu"},
       {"jcampTransmittance", enTransmittance, "ABSORBANCE attendu"},
       {"jcampTronque", tronque, "##END= manquant"},
-      {"csvNanometres", "# XUNITS=NANOMETERS\n0,0.1\n", "ligne 1 (XUNITS) : unité « NANOMETERS »"},
+      {"csvNanometres", "# XUNITS=NANOMETERS\n0,0.1\n", "ligne 1 (##XUNITS) : unité « NANOMETERS »"},
       {"csvTempsDecroissant", "temps_s,absorbance\n0,0.1\n2,0.2\n1,0.3\n", "temps 1.000 s avant le précédent"},
       {"csvAbsorbance", "temps_s,absorbance\n0,0.1\n2,abc\n", "ligne 3 : « abc » n'est pas un nombre"},
       {"csvTroisColonnes", "0,0.1,5\n", "ligne 1 : deux colonnes"},
-      {"csvLambda", "# $ZELOR WAVELENGTH NM=x\n0,0.1\n", "ligne 1 ($ZELOR WAVELENGTH NM)"},
+      {"csvLambda", "# $ZELOR WAVELENGTH NM=x\n0,0.1\n", "ligne 1 (##$ZELOR WAVELENGTH NM)"},
       {"csvSansMesure", "temps_s,absorbance\n", "aucune mesure"},
   };
   for (const Cas& c : cas) {
