@@ -306,7 +306,8 @@ QString AideScan() {
       "\n"
       "Codes de sortie : 0 terminé, 1 spectro introuvable ou occupé, 2 ligne de commande\n"
       "incorrecte, 3 liaison perdue, 4 fichier non écrit, 5 arrêté (Ctrl+C, SIGTERM, SIGHUP ;\n"
-      "les points d'un spectre ou d'une cinétique dans NOM-partiel.ext), 6 réponse incorrecte du spectro.\n")
+      "les points d'un spectre ou d'une cinétique dans NOM-partiel.ext), 6 réponse\n"
+      "incorrecte du spectro.\n")
       .arg(TDemandeScan{}.attente)
       .arg(LecturesParDefaut);
 }

@@ -921,6 +921,20 @@ TEST_F(ScanBoutEnBout, CinetiqueLignePerdueGardeLesPointsACote) {
   EXPECT_LT(static_cast<int>(lu.lectures.size()), 40);
 }
 
+// A line too slow for the interval asked: said, and the run still made.
+TEST_F(ScanBoutEnBout, CinetiqueIntervalleTropCourtPourLaLiaison) {
+  constexpr int BaudLent = 300;
+  Demarre(Reaction);
+  IniFile ini;
+  ini.WriteInteger("Spectro", "Baud", BaudLent);
+  ASSERT_TRUE(ini.Save(Ini()));
+  const Sortie r = Lance({"cinetique", "--lambda", QString::number(LambdaCinetique), "--intervalle", "0.5",
+                          "--nombre", "4", "--brut", "-o", Chemin("vite.csv"), "--json"});
+  ASSERT_EQ(r.code, kTermine) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains("plus court qu'une lecture sur la liaison")) << r.err.toStdString();
+  EXPECT_EQ(RelitCinetique(Chemin("vite.csv"), r.Json()).lectures.size(), 4u);
+}
+
 TEST_F(ScanBoutEnBout, CinetiqueRefusee) {
   struct Cas {
     const char* nom;
