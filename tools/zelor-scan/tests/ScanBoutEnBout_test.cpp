@@ -25,6 +25,7 @@
 
 #include "export/FichierCinetique.h"
 #include "export/FichiersSpectre.h"
+#include "export/tests/LecteurJcampIndependant.h"
 #include "platform/IniFile.h"
 #include "serial/ComPort.h"
 #include "tools/zelor-scan/CodesSortie.h"
@@ -863,6 +864,15 @@ TEST_F(ScanBoutEnBout, CinetiqueTrouveLaConstanteDuSimulateur) {
     ASSERT_EQ(static_cast<int>(lu.lectures.size()), Lectures);
     EXPECT_EQ(lu.lectures.front().t, 0);
     EXPECT_EQ(lu.faits.commentaire, QStringLiteral("décoloration"));
+    const std::vector<TLuIndependant> independant = LitJcampIndependant({chemin});
+    ASSERT_EQ(independant.size(), 1u);
+    ASSERT_EQ(independant[0].x.size(), lu.lectures.size());
+    ASSERT_EQ(independant[0].y.size(), lu.lectures.size());
+    for (std::size_t i = 0; i < lu.lectures.size(); ++i) {
+      EXPECT_NEAR(independant[0].x[i], lu.lectures[i].t, 1e-9) << i;
+      ASSERT_TRUE(lu.lectures[i].absorbance) << i;
+      EXPECT_NEAR(independant[0].y[i], *lu.lectures[i].absorbance, 1e-9) << i;
+    }
     for (std::size_t i = 1; i < lu.lectures.size(); ++i) {
       ASSERT_TRUE(lu.lectures[i].absorbance);
       EXPECT_GT(lu.lectures[i].t, lu.lectures[i - 1].t);
