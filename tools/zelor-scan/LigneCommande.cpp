@@ -15,7 +15,8 @@ constexpr int AttenteMini = 1;
 constexpr int AttenteMaxi = 3600;
 constexpr int LecturesMini = 1;
 constexpr int LecturesMaxi = 1000;
-// A kinetics run lasts at most a week, or as many readings as a file keeps.
+// A kinetics run lasts at most a week, and makes no more readings than its
+// file may hold and be read back.
 constexpr double DureeMaxiS = 7 * 24 * 3600;
 constexpr int LecturesCinetiqueMaxi = 100000;
 
@@ -205,6 +206,11 @@ QString Complete(TDemandeScan& d, const QStringList& positionnels) {
     if (d.intervalle == 0) return QStringLiteral("« cinetique » attend l'intervalle entre les lectures : --intervalle 2");
     if (d.duree.has_value() == d.nbLectures.has_value())
       return QStringLiteral("« cinetique » attend soit --duree S, soit --nombre K (l'un des deux)");
+    if (d.duree && *d.duree / d.intervalle + 1 > LecturesCinetiqueMaxi)
+      return QStringLiteral("--duree %1 s toutes les %2 s : plus de %3 lectures")
+          .arg(*d.duree)
+          .arg(d.intervalle)
+          .arg(LecturesCinetiqueMaxi);
     if (d.sortie.isEmpty())
       return QStringLiteral("« cinetique » attend le fichier à écrire : -o cinetique.csv (ou .jdx)");
   }
