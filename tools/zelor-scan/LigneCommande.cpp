@@ -1,10 +1,12 @@
 #include "tools/zelor-scan/LigneCommande.h"
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app/Labutil.h"
+#include "measure/PlanningLectures.h"
 #include "platform/DeviceMap.h"
 
 namespace {
@@ -13,6 +15,10 @@ constexpr int AttenteMini = 1;
 constexpr int AttenteMaxi = 3600;
 constexpr int LecturesMini = 1;
 constexpr int LecturesMaxi = 1000;
+// A kinetics run lasts at most a week, and makes no more readings than its
+// file may hold and be read back.
+constexpr double DureeMaxiS = 7 * 24 * 3600;
+constexpr int LecturesCinetiqueMaxi = 100000;
 
 struct TNomCommande {
   const char* nom;
@@ -20,8 +26,10 @@ struct TNomCommande {
 };
 constexpr TNomCommande Commandes[] = {
     {"identify", TCommandeScan::Identifie}, {"blanc", TCommandeScan::Blanc}, {"spectre", TCommandeScan::Spectre},
-    {"aller", TCommandeScan::Aller},        {"lire", TCommandeScan::Lire},
+    {"aller", TCommandeScan::Aller},        {"lire", TCommandeScan::Lire},  {"cinetique", TCommandeScan::Cinetique},
 };
+
+const QString ListeCommandes = QStringLiteral("identify, blanc, spectre, aller, lire, cinetique");
 
 using TApplique = std::function<QString(const QStringList& valeurs, TDemandeScan& d)>;
 
@@ -45,6 +53,44 @@ QString LitLongueurOnde(const QString& texte, std::optional<int>& cible, const Q
   return {};
 }
 
+// Seconds, with a point or a comma.
+std::optional<double> Secondes(const QString& texte) {
+  bool ok = false;
+  QString t = texte.trimmed();
+  t.replace(',', '.');
+  const double s = t.toDouble(&ok);
+  return ok && std::isfinite(s) ? std::optional<double>(s) : std::nullopt;
+}
+
+QString LitIntervalle(const QString& texte, TDemandeScan& d) {
+  const std::optional<double> s = Secondes(texte);
+  if (!s || *s < kIntervalleMiniS || *s > kIntervalleMaxiS)
+    return QStringLiteral("--intervalle attend un nombre de secondes de %1 à %2, pas « %3 »")
+        .arg(QString::number(kIntervalleMiniS).replace('.', ','))
+        .arg(kIntervalleMaxiS)
+        .arg(texte);
+  d.intervalle = *s;
+  return {};
+}
+
+QString LitDuree(const QString& texte, TDemandeScan& d) {
+  const std::optional<double> s = Secondes(texte);
+  if (!s || *s <= 0 || *s > DureeMaxiS)
+    return QStringLiteral("--duree attend un nombre de secondes positif jusqu'à %1, pas « %2 »")
+        .arg(DureeMaxiS)
+        .arg(texte);
+  d.duree = *s;
+  return {};
+}
+
+QString LitNombre(const QString& texte, TDemandeScan& d) {
+  const auto n = Entier(texte);
+  if (!n || *n < LecturesMini || *n > LecturesCinetiqueMaxi)
+    return QStringLiteral("--nombre attend un nombre de lectures de %1 à %2").arg(LecturesMini).arg(LecturesCinetiqueMaxi);
+  d.nbLectures = *n;
+  return {};
+}
+
 const std::vector<TOption>& Options() {
   using C = TCommandeScan;
   static const std::vector<TOption> options = {
@@ -52,17 +98,17 @@ const std::vector<TOption>& Options() {
        [](const QStringList& v, TDemandeScan& d) { return LitLongueurOnde(v[0], d.debut, "--from"); }},
       {{"--to"}, 1, {C::Blanc, C::Spectre},
        [](const QStringList& v, TDemandeScan& d) { return LitLongueurOnde(v[0], d.fin, "--to"); }},
-      {{"-o", "--output"}, 1, {C::Spectre},
+      {{"-o", "--output"}, 1, {C::Spectre, C::Cinetique},
        [](const QStringList& v, TDemandeScan& d) {
          d.sortie = v[0];
          return QString();
        }},
-      {{"--comment"}, 1, {C::Spectre},
+      {{"--comment"}, 1, {C::Spectre, C::Cinetique},
        [](const QStringList& v, TDemandeScan& d) {
          d.commentaire = v[0];
          return QString();
        }},
-      {{"--param"}, 3, {C::Spectre},
+      {{"--param"}, 3, {C::Spectre, C::Cinetique},
        [](const QStringList& v, TDemandeScan& d) {
          if (v[0].trimmed().isEmpty()) return QStringLiteral("--param : le nom du paramètre est vide");
          if (TexteVersReel(v[2].toStdString()) == ValeurIndefinie)
@@ -70,7 +116,7 @@ const std::vector<TOption>& Options() {
          d.parametre = TParametreScan{v[0], v[1], v[2]};
          return QString();
        }},
-      {{"--lambda"}, 1, {C::Lire},
+      {{"--lambda"}, 1, {C::Lire, C::Cinetique},
        [](const QStringList& v, TDemandeScan& d) {
          return LitLongueurOnde(v[0], d.lambdaLecture, "--lambda");
        }},
@@ -84,7 +130,11 @@ const std::vector<TOption>& Options() {
          d.nbLectures = *n;
          return QString();
        }},
-      {{"--brut"}, 0, {C::Lire},
+      {{"--intervalle"}, 1, {C::Cinetique},
+       [](const QStringList& v, TDemandeScan& d) { return LitIntervalle(v[0], d); }},
+      {{"--duree"}, 1, {C::Cinetique}, [](const QStringList& v, TDemandeScan& d) { return LitDuree(v[0], d); }},
+      {{"--nombre"}, 1, {C::Cinetique}, [](const QStringList& v, TDemandeScan& d) { return LitNombre(v[0], d); }},
+      {{"--brut"}, 0, {C::Lire, C::Cinetique},
        [](const QStringList&, TDemandeScan& d) {
          d.brut = true;
          return QString();
@@ -102,7 +152,7 @@ const std::vector<TOption>& Options() {
          d.ini = v[0];
          return QString();
        }},
-      {{"--attente"}, 1, {C::Blanc, C::Spectre, C::Aller, C::Lire},
+      {{"--attente"}, 1, {C::Blanc, C::Spectre, C::Aller, C::Lire, C::Cinetique},
        [](const QStringList& v, TDemandeScan& d) {
          const auto n = Entier(v[0]);
          if (!n || *n < AttenteMini || *n > AttenteMaxi)
@@ -151,6 +201,19 @@ QString Complete(TDemandeScan& d, const QStringList& positionnels) {
   }
   if (d.commande == TCommandeScan::Lire && !d.lambdaLecture && (d.nbLectures || d.brut))
     return QStringLiteral("--n et --brut vont avec --lambda N : zelor-scan lire --lambda 500 --n 5");
+  if (d.commande == TCommandeScan::Cinetique) {
+    if (!d.lambdaLecture) return QStringLiteral("« cinetique » attend la longueur d'onde : --lambda 500");
+    if (d.intervalle == 0) return QStringLiteral("« cinetique » attend l'intervalle entre les lectures : --intervalle 2");
+    if (d.duree.has_value() == d.nbLectures.has_value())
+      return QStringLiteral("« cinetique » attend soit --duree S, soit --nombre K (l'un des deux)");
+    if (d.duree && *d.duree / d.intervalle + 1 > LecturesCinetiqueMaxi)
+      return QStringLiteral("--duree %1 s toutes les %2 s : plus de %3 lectures")
+          .arg(*d.duree)
+          .arg(d.intervalle)
+          .arg(LecturesCinetiqueMaxi);
+    if (d.sortie.isEmpty())
+      return QStringLiteral("« cinetique » attend le fichier à écrire : -o cinetique.csv (ou .jdx)");
+  }
   if (d.commande == TCommandeScan::Spectre && d.sortie.isEmpty())
     return QStringLiteral("« spectre » attend le fichier à écrire : -o echantillon.jdx (ou .csv, .txt)");
   if (d.debut && d.fin && *d.fin <= *d.debut)
@@ -170,7 +233,7 @@ TAnalyseLigne AnalyseLigne(const QStringList& arguments) {
   // --json and --quiet count even on a bad line, so a script still gets its object.
   d.json = arguments.contains("--json");
   d.silencieux = arguments.contains("--quiet") || arguments.contains("-q");
-  if (arguments.isEmpty()) return echec(QStringLiteral("commande manquante (identify, blanc, spectre, aller, lire)"));
+  if (arguments.isEmpty()) return echec(QStringLiteral("commande manquante (%1)").arg(ListeCommandes));
   if (arguments.contains("--help") || arguments.contains("-h")) {
     d.commande = TCommandeScan::Aide;
     return r;
@@ -184,7 +247,7 @@ TAnalyseLigne AnalyseLigne(const QStringList& arguments) {
     }
   }
   if (!connue)
-    return echec(QStringLiteral("commande inconnue « %1 » (identify, blanc, spectre, aller, lire)").arg(d.nomCommande));
+    return echec(QStringLiteral("commande inconnue « %1 » (%2)").arg(d.nomCommande, ListeCommandes));
 
   QStringList positionnels;
   for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -234,6 +297,11 @@ QString AideScan() {
       "  lire --lambda N [--n K] [--brut]  amène le spectro à N nm, moyenne et écart type de\n"
       "                                    K lectures (%2), moins la ligne de base à N nm\n"
       "                                    (--brut : sans la soustraire)\n"
+      "  cinetique --lambda N --intervalle S (--duree S | --nombre K) -o FICHIER\n"
+      "            [--brut] [--comment T] [--param NOM UNITE VALEUR]\n"
+      "                                    une lecture toutes les S secondes (0,5 à 3600) à\n"
+      "                                    N nm, moins la ligne de base à N nm ; le fichier\n"
+      "                                    (.csv ou .jdx) puis l'ajustement du premier ordre\n"
       "\n"
       "Options communes :\n"
       "  --port COMn     port du spectro (par défaut celui du fichier de configuration)\n"
@@ -244,7 +312,8 @@ QString AideScan() {
       "\n"
       "Codes de sortie : 0 terminé, 1 spectro introuvable ou occupé, 2 ligne de commande\n"
       "incorrecte, 3 liaison perdue, 4 fichier non écrit, 5 arrêté (Ctrl+C, SIGTERM, SIGHUP ;\n"
-      "les points d'un spectre dans NOM-partiel.ext), 6 réponse incorrecte du spectro.\n")
+      "les points d'un spectre ou d'une cinétique dans NOM-partiel.ext), 6 réponse\n"
+      "incorrecte du spectro.\n")
       .arg(TDemandeScan{}.attente)
       .arg(LecturesParDefaut);
 }

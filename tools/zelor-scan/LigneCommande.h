@@ -7,7 +7,7 @@
 
 #include <optional>
 
-enum class TCommandeScan { Identifie, Blanc, Spectre, Aller, Lire, Aide };
+enum class TCommandeScan { Identifie, Blanc, Spectre, Aller, Lire, Cinetique, Aide };
 
 // Readings averaged by "lire --lambda" without --n, as many as a standard
 // of a calibration takes.
@@ -27,11 +27,15 @@ struct TDemandeScan {
   std::optional<int> fin;
   int lambda = 0;  // "aller"
   // "lire": the wavelength to go to first; at the current one, one raw
-  // reading, when absent.
+  // reading, when absent. "cinetique": the wavelength followed.
   std::optional<int> lambdaLecture;
-  std::optional<int> nbLectures;  // "lire --lambda": readings averaged
-  bool brut = false;   // "lire --lambda": without the baseline subtracted
-  QString sortie;  // "spectre": the file, whose extension gives the format
+  std::optional<int> nbLectures;  // "lire --lambda": readings averaged; "cinetique": readings made
+  bool brut = false;   // "lire --lambda", "cinetique": without the baseline subtracted
+  // "cinetique": seconds between readings, and how long the run lasts when
+  // it is not given as a number of readings.
+  double intervalle = 0;
+  std::optional<double> duree;
+  QString sortie;  // "spectre", "cinetique": the file, whose extension gives the format
   QString commentaire;
   std::optional<TParametreScan> parametre;
   std::optional<int> port;  // COMn; the configuration's when absent

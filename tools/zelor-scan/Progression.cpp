@@ -42,6 +42,18 @@ void TProgression::Point(int lambda, const QString& absorbance) {
   Ecrit(ligne);
 }
 
+void TProgression::Lecture(int rang, int total, double t, const QString& absorbance) {
+  if (silencieux_) return;
+  const QString compte = total > 0 ? QStringLiteral("%1/%2").arg(rang).arg(total) : QString::number(rang);
+  const QString ligne = QStringLiteral("%1 : lecture %2  t=%3 s  %4")
+                            .arg(titre_, compte, QString::number(t, 'f', 1), absorbance);
+  if (terminal_) {
+    ligneOuverte_ = Envoie((QString::fromLatin1(EffaceLigne) + ligne).toUtf8().constData());
+    return;
+  }
+  Ecrit(ligne);
+}
+
 void TProgression::Fin() {
   if (!ligneOuverte_) return;
   Envoie("\n");

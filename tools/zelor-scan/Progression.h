@@ -1,7 +1,7 @@
 // Progress of a baseline or a scan on standard error: on a terminal one line
 // redrawn in place with the wavelength reached and the last absorbance;
 // otherwise (a log file, a pipe) one line each time another tenth of the
-// range is covered. Once writing fails (a reader gone from the pipe, a full
+// range is covered. A kinetics run tells every reading (they are far apart). Once writing fails (a reader gone from the pipe, a full
 // disk) nothing more is written: the measurement goes on without it.
 #pragma once
 
@@ -18,6 +18,9 @@ class TProgression {
   void Debut(const QString& titre, int debut, int fin, int depart);
   // A reading taken at `lambda`; `absorbance` as the window's panel shows it.
   void Point(int lambda, const QString& absorbance);
+  // The reading `rang` (from 1) of a kinetics run, `total` when it is known,
+  // made at `t` s: told each time, a terminal's line redrawn in place.
+  void Lecture(int rang, int total, double t, const QString& absorbance);
   // Ends the line drawn in place.
   void Fin();
 

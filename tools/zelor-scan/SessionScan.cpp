@@ -34,6 +34,13 @@ constexpr int MillisecondesParSeconde = 1000;
 
 const QString MessageOccupe = QStringLiteral("Spectro occupé : attendre puis recommencer");
 
+// A bound given on the command line must be one its spin edit can hold.
+bool Dans(const std::optional<int>& valeur, const TBorne& borne) {
+  return !valeur || (*valeur >= borne.Mini() && *valeur <= borne.Maxi());
+}
+
+}  // namespace
+
 QString NomFormat(FormatSpectre format) {
   switch (format) {
     case FormatSpectre::Jcamp:
@@ -44,11 +51,6 @@ QString NomFormat(FormatSpectre format) {
       break;
   }
   return QStringLiteral("texte");
-}
-
-// A bound given on the command line must be one its spin edit can hold.
-bool Dans(const std::optional<int>& valeur, const TBorne& borne) {
-  return !valeur || (*valeur >= borne.Mini() && *valeur <= borne.Maxi());
 }
 
 // Refuses, before anything is measured, a file that could not be written.
@@ -75,8 +77,6 @@ QString CheminPartiel(const QString& chemin) {
     nom = base + '-' + QString::number(n) + suffixe;
   return f.dir().filePath(nom);
 }
-
-}  // namespace
 
 QString FichierIniScan(const QString& option) {
   if (!option.isEmpty()) return QFileInfo(option).absoluteFilePath();
@@ -151,6 +151,14 @@ TIssueScan TSessionScan::Execute() {
   spectro_.LitIni(ini_);
   const std::uint16_t comFichier = spectro_.Com;
 
+  if (demande_.commande == TCommandeScan::Cinetique) {
+    const std::optional<FormatSpectre> format = FormatDuNom(demande_.sortie);
+    if (!format || *format == FormatSpectre::Texte)
+      return Echec(kLigneIncorrecte, QStringLiteral("format de %1 inconnu pour une cinétique : extension .csv ou .jdx attendue")
+                                         .arg(demande_.sortie));
+    if (const QString pourquoi = SortieInscriptible(demande_.sortie); !pourquoi.isEmpty())
+      return Echec(kFichierNonEcrit, pourquoi);
+  }
   if (demande_.commande == TCommandeScan::Spectre) {
     if (!FormatDuNom(demande_.sortie))
       return Echec(kLigneIncorrecte, QStringLiteral("format de %1 inconnu : extension .jdx, .csv ou .txt attendue")
@@ -206,6 +214,8 @@ TIssueScan TSessionScan::Commande() {
       return Aller();
     case TCommandeScan::Lire:
       return Lire();
+    case TCommandeScan::Cinetique:
+      return Cinetique();
     case TCommandeScan::Aide:
       break;
   }

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "export/FichierSpectre.h"
+#include "export/FichiersSpectre.h"
 #include "export/TexteSpectre.h"
 #include "instrument/Cfgspect.h"
 #include "instrument/Protocole.h"
@@ -27,8 +28,10 @@
 #include "tools/zelor-scan/PiloteConsole.h"
 #include "tools/zelor-scan/Progression.h"
 
+class QElapsedTimer;
 class QEventLoop;
 class TBalayage;
+class TCinetique;
 
 // The points and the spectrum of a scan, as the window's graph holds them.
 struct TSpectreMesure {
@@ -104,6 +107,18 @@ class TSessionScan : public QObject {
   // "no reading"; the failure when it is neither.
   std::optional<TIssueScan> LitAbsorbance(const TReponseSpectro& reponse, TIssueScan& issue);
 
+  // "cinetique": one reading each interval at the wavelength, the series
+  // written to the file and fitted.
+  TIssueScan Cinetique();
+  // Takes the readings of a kinetics run into `serie` until the count or the
+  // duration is reached, the user stops or the link is lost.
+  void LecturesCinetique(TCinetique& serie, QStringList& manques);
+  // Runs the event loop until `instant` (s on `horloge`) or a Ctrl+C.
+  void PatienteJusqua(const QElapsedTimer& horloge, double instant);
+  // The series' file (beside the one asked for when cut short), its fit,
+  // and the issue whose JSON `issue` started.
+  TIssueScan FinCinetique(const TCinetique& serie, const QStringList& manques, TIssueScan issue);
+
   // Opens the port and identifies the instrument as the window does, but
   // takes only real answers: the failure when it is not there, does not
   // answer whole or answers something else.
@@ -155,6 +170,15 @@ class TSessionScan : public QObject {
   QString pourquoiPerdue_;
   std::optional<TIssueScan> refus_;  // a reading that was no real answer
 };
+
+// The format's name in the JSON object.
+QString NomFormat(FormatSpectre format);
+// Why the file could not be written, checked before anything is measured;
+// empty when it can.
+QString SortieInscriptible(const QString& chemin);
+// Where a measurement cut short is kept: beside the file asked for, under a
+// name no file has yet.
+QString CheminPartiel(const QString& chemin);
 
 // The configuration file: --ini, else ZELOR_INI, else the window's zelor.INI
 // beside this program (on Windows, when that folder cannot be written, the

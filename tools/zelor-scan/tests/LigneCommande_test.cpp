@@ -53,6 +53,27 @@ TEST(LigneCommande, AccepteOuRefuseAvecUnMessage) {
       {"identify --verbeux", "option inconnue « --verbeux »"},
       {"identify --json=oui", "ne prend pas de valeur"},
       {"blanc --attente 0", "--attente attend"},
+      {"cinetique --lambda 500 --intervalle 2 --duree 60 -o k.csv", ""},
+      {"cinetique --lambda 500 --intervalle 0,5 --nombre 20 -o k.jdx --brut --comment essai --param T °C 25", ""},
+      {"cinetique --lambda 500 --intervalle=3600 --nombre=1 -o k.csv --json --quiet --attente 5", ""},
+      {"cinetique --lambda 500 --intervalle 0.49 --nombre 20 -o k.csv", "--intervalle attend un nombre de secondes de 0,5 à 3600"},
+      {"cinetique --lambda 500 --intervalle 3601 --nombre 20 -o k.csv", "--intervalle attend"},
+      {"cinetique --lambda 500 --intervalle 0 --nombre 20 -o k.csv", "--intervalle attend"},
+      {"cinetique --lambda 500 --intervalle deux --nombre 20 -o k.csv", "pas « deux »"},
+      {"cinetique --lambda 500 --intervalle nan --nombre 20 -o k.csv", "--intervalle attend"},
+      {"cinetique --lambda 500 --intervalle 2 -o k.csv", "soit --duree S, soit --nombre K"},
+      {"cinetique --lambda 500 --intervalle 2 --duree 60 --nombre 20 -o k.csv", "soit --duree S, soit --nombre K"},
+      {"cinetique --lambda 500 --intervalle 2 --duree 0 -o k.csv", "--duree attend"},
+      {"cinetique --lambda 500 --intervalle 2 --nombre 0 -o k.csv", "--nombre attend un nombre de lectures"},
+      {"cinetique --lambda 500 --intervalle 2 --nombre 100001 -o k.csv", "--nombre attend un nombre de lectures de 1 à 100000"},
+      {"cinetique --lambda 500 --intervalle 0,5 --duree 604800 -o k.csv", "plus de 100000 lectures"},
+      {"cinetique --lambda 500 --intervalle 10 --duree 604800 -o k.csv", ""},
+      {"cinetique --lambda 500 --intervalle 2 --nombre 20", "-o cinetique.csv"},
+      {"cinetique --intervalle 2 --nombre 20 -o k.csv", "--lambda 500"},
+      {"cinetique --lambda 500 --nombre 20 -o k.csv", "--intervalle 2"},
+      {"cinetique --lambda 500 --intervalle 2 --nombre 20 -o k.csv --n 3", "ne s'applique pas à « cinetique »"},
+      {"cinetique --lambda 500 --intervalle 2 --nombre 20 -o k.csv --from 400", "ne s'applique pas à « cinetique »"},
+      {"lire --lambda 500 --intervalle 2", "ne s'applique pas à « lire »"},
   };
   for (const CasLigne& c : cas) {
     const TAnalyseLigne a = AnalyseLigne(Mots(c.ligne));
@@ -93,6 +114,13 @@ TEST(LigneCommande, ValeursLues) {
   const TAnalyseLigne lireSimple = AnalyseLigne(Mots("lire"));
   EXPECT_FALSE(lireSimple.demande.lambdaLecture);
   EXPECT_FALSE(lireSimple.demande.brut);
+  const TAnalyseLigne cinetique = AnalyseLigne(Mots("cinetique --lambda 430 --intervalle 1,5 --duree 90 -o k.jdx"));
+  EXPECT_EQ(cinetique.demande.commande, TCommandeScan::Cinetique);
+  EXPECT_EQ(cinetique.demande.lambdaLecture, 430);
+  EXPECT_DOUBLE_EQ(cinetique.demande.intervalle, 1.5);
+  EXPECT_EQ(cinetique.demande.duree, 90.0);
+  EXPECT_FALSE(cinetique.demande.nbLectures);
+  EXPECT_EQ(AnalyseLigne(Mots("cinetique --lambda 430 --intervalle 2 --nombre 12 -o k.csv")).demande.nbLectures, 12);
   // Without bounds the configuration's last ones are used later.
   EXPECT_FALSE(AnalyseLigne(Mots("blanc")).demande.debut);
 }

@@ -71,6 +71,31 @@ TEST(Progression, LectureTelleQuelle) {
   EXPECT_NE(texte.find("Spectre : λ=700 nm  A=%1%2  (100 %)\n"), std::string::npos) << texte;
 }
 
+// Kinetics readings are far apart: each one is told, in a log as on a terminal.
+TEST(Progression, ChaqueLectureDUneCinetique) {
+  struct Cas {
+    bool terminal;
+    int lignes;
+    const char* attendu;
+  };
+  const Cas cas[] = {
+      {false, 3, "Cinétique : lecture 2/3  t=0.5 s  manquante\n"},
+      {true, 1, "\r\033[KCinétique : lecture 3/3  t=1.0 s  A=0.4000\n"},
+  };
+  for (const Cas& c : cas) {
+    Fichier sortie;
+    TProgression p(sortie.f.get(), c.terminal, false);
+    p.Debut("Cinétique", 0, 0, 0);
+    p.Lecture(1, 3, 0, "A=0.5000");
+    p.Lecture(2, 3, 0.5, "manquante");
+    p.Lecture(3, 3, 1, "A=0.4000");
+    p.Fin();
+    const std::string texte = sortie.Contenu();
+    EXPECT_EQ(Lignes(texte), c.lignes) << texte;
+    EXPECT_NE(texte.find(c.attendu), std::string::npos) << texte;
+  }
+}
+
 TEST(Progression, RienEnSilence) {
   Fichier sortie;
   TProgression p(sortie.f.get(), true, true);

@@ -23,7 +23,9 @@
 #include <memory>
 #include <string>
 
+#include "export/FichierCinetique.h"
 #include "export/FichiersSpectre.h"
+#include "export/tests/LecteurJcampIndependant.h"
 #include "platform/IniFile.h"
 #include "serial/ComPort.h"
 #include "tools/zelor-scan/CodesSortie.h"
@@ -811,6 +813,162 @@ TEST_F(ScanBoutEnBout, LireAvecUneLectureManquante) {
   EXPECT_NEAR(o["absorbance"].toDouble(), TModeleSpectre::Bandes(420), 4 * options.bruit + 0.0001);
   EXPECT_TRUE(o["message"].toString().contains("Lectures : 2 sur 3")) << r.out.toStdString();
   EXPECT_TRUE(o["message"].toString().contains("Manquantes : 1 (pas de réponse)")) << r.out.toStdString();
+}
+
+// A kinetics run against the simulator's first-order decay of the sample.
+constexpr double KReaction = 0.2;  // per second
+constexpr int LambdaCinetique = 420;
+
+void Reaction(TSimOptions& o) {
+  o.cuvette = TCuvette::Echantillon;
+  o.reaction = TReaction{KReaction, 0};
+}
+
+// The series read back by the program's reader, the same readings as the run told.
+TFichierCinetique RelitCinetique(const QString& chemin, const QJsonObject& o) {
+  const TLectureCinetiqueFichier lu = OuvreCinetique(chemin);
+  EXPECT_TRUE(lu.cinetique) << lu.erreur.toStdString();
+  if (!lu.cinetique) return {};
+  EXPECT_EQ(lu.cinetique->lambda, LambdaCinetique);
+  EXPECT_EQ(static_cast<int>(lu.cinetique->lectures.size()), o["nombre"].toInt());
+  return *lu.cinetique;
+}
+
+TEST_F(ScanBoutEnBout, CinetiqueTrouveLaConstanteDuSimulateur) {
+  constexpr int Lectures = 20;
+  Demarre(Reaction);
+  EcritBlanc();
+  {
+    // The CSV file is read back by the test of a run stopped.
+    const QString chemin = Chemin("cinetique.jdx");
+    const Sortie r = Lance({"cinetique", "--lambda", QString::number(LambdaCinetique), "--intervalle", "0,5",
+                            "--nombre", QString::number(Lectures), "-o", chemin, "--comment", "décoloration",
+                            "--json"});
+    ASSERT_EQ(r.code, kTermine) << r.err.toStdString();
+    // One progress line a reading, the output not being a terminal.
+    EXPECT_EQ(r.err.count("Cinétique : lecture "), Lectures) << r.err.toStdString();
+    const QJsonObject o = r.Json();
+    EXPECT_EQ(o["nombre"].toInt(), Lectures);
+    EXPECT_EQ(o["manquantes"].toInt(), 0);
+    EXPECT_EQ(o["fichier"].toString(), chemin);
+    const QJsonObject fit = o["ajustement"].toObject();
+    ASSERT_FALSE(fit.isEmpty()) << r.out.toStdString();
+    const double sigma = fit["ecart_type_k"].toDouble();
+    EXPECT_GT(sigma, 0);
+    EXPECT_NEAR(fit["k"].toDouble(), KReaction, 3 * sigma) << r.out.toStdString();
+    EXPECT_NEAR(fit["a_infini"].toDouble(), 0, 0.01);
+    EXPECT_NEAR(fit["demi_vie"].toDouble(), std::log(2) / fit["k"].toDouble(), 1e-9);
+    EXPECT_TRUE(o["message"].toString().contains("Premier ordre : k = ")) << r.out.toStdString();
+
+    const TFichierCinetique lu = RelitCinetique(chemin, o);
+    ASSERT_EQ(static_cast<int>(lu.lectures.size()), Lectures);
+    EXPECT_EQ(lu.lectures.front().t, 0);
+    EXPECT_EQ(lu.faits.commentaire, QStringLiteral("décoloration"));
+    const std::vector<TLuIndependant> independant = LitJcampIndependant({chemin});
+    ASSERT_EQ(independant.size(), 1u);
+    ASSERT_EQ(independant[0].x.size(), lu.lectures.size());
+    ASSERT_EQ(independant[0].y.size(), lu.lectures.size());
+    for (std::size_t i = 0; i < lu.lectures.size(); ++i) {
+      EXPECT_NEAR(independant[0].x[i], lu.lectures[i].t, 1e-9) << i;
+      ASSERT_TRUE(lu.lectures[i].absorbance) << i;
+      EXPECT_NEAR(independant[0].y[i], *lu.lectures[i].absorbance, 1e-9) << i;
+    }
+    for (std::size_t i = 1; i < lu.lectures.size(); ++i) {
+      ASSERT_TRUE(lu.lectures[i].absorbance);
+      EXPECT_GT(lu.lectures[i].t, lu.lectures[i - 1].t);
+      // Decaying towards the solvent alone, minus the baseline.
+      EXPECT_LT(*lu.lectures[i].absorbance, *lu.lectures[0].absorbance);
+    }
+  }
+}
+
+TEST_F(ScanBoutEnBout, SignalArreteLaCinetiqueEtGardeLesPointsACote) {
+  constexpr int AvantLeSignal = 3;
+  Demarre(Reaction);
+  EcritBlanc();
+  QProcess p;
+  Prepare(p, {"cinetique", "--lambda", QString::number(LambdaCinetique), "--intervalle", "0.5", "--duree", "600",
+              "-o", Chemin("arretee.csv"), "--json", "--attente", QString::number(AttenteLongueS)});
+  p.start();
+  ASSERT_TRUE(p.waitForStarted());
+  QString err;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        err += QString::fromUtf8(p.readAllStandardError());
+        return err.count("Cinétique : lecture ") >= AvantLeSignal || p.state() == QProcess::NotRunning;
+      },
+      DelaiProgrammeMs));
+  ASSERT_EQ(p.state(), QProcess::Running) << err.toStdString();
+  ASSERT_EQ(::kill(static_cast<pid_t>(p.processId()), SIGINT), 0);
+  const Sortie r = Fin(p);
+  EXPECT_EQ(r.code, kArrete) << (err + r.err).toStdString();
+  EXPECT_TRUE(r.err.contains("cinétique arrêté par l'utilisateur")) << r.err.toStdString();
+  const QJsonObject o = r.Json();
+  EXPECT_EQ(o["code"].toInt(), kArrete);
+  EXPECT_FALSE(QFileInfo::exists(Chemin("arretee.csv")));
+  EXPECT_EQ(o["fichier"].toString(), Chemin("arretee-partiel.csv"));
+  EXPECT_GE(o["nombre"].toInt(), AvantLeSignal);
+  RelitCinetique(Chemin("arretee-partiel.csv"), o);
+}
+
+TEST_F(ScanBoutEnBout, CinetiqueLignePerdueGardeLesPointsACote) {
+  // Identification, the move, then a few readings before the line closes.
+  constexpr int CommandesAvantLaCoupure = 16;
+  Demarre([](TSimOptions& o) {
+    Reaction(o);
+    o.deconnecteApres = CommandesAvantLaCoupure;
+  });
+  EcritBlanc();
+  const Sortie r = Lance({"cinetique", "--lambda", QString::number(LambdaCinetique), "--intervalle", "0.5",
+                          "--nombre", "40", "-o", Chemin("k.jdx"), "--json", "--attente",
+                          QString::number(AttenteCourteS)});
+  EXPECT_EQ(r.code, kLiaisonPerdue) << r.err.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(Chemin("k.jdx")));
+  const QJsonObject o = r.Json();
+  EXPECT_EQ(o["fichier"].toString(), Chemin("k-partiel.jdx"));
+  const TFichierCinetique lu = RelitCinetique(Chemin("k-partiel.jdx"), o);
+  EXPECT_GT(static_cast<int>(lu.lectures.size()), 0);
+  EXPECT_LT(static_cast<int>(lu.lectures.size()), 40);
+}
+
+// A line too slow for the interval asked: said, and the run still made.
+TEST_F(ScanBoutEnBout, CinetiqueIntervalleTropCourtPourLaLiaison) {
+  constexpr int BaudLent = 300;
+  Demarre(Reaction);
+  IniFile ini;
+  ini.WriteInteger("Spectro", "Baud", BaudLent);
+  ASSERT_TRUE(ini.Save(Ini()));
+  const Sortie r = Lance({"cinetique", "--lambda", QString::number(LambdaCinetique), "--intervalle", "0.5",
+                          "--nombre", "4", "--brut", "-o", Chemin("vite.csv"), "--json"});
+  ASSERT_EQ(r.code, kTermine) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains("plus court qu'une lecture sur la liaison")) << r.err.toStdString();
+  EXPECT_EQ(RelitCinetique(Chemin("vite.csv"), r.Json()).lectures.size(), 4u);
+}
+
+TEST_F(ScanBoutEnBout, CinetiqueRefusee) {
+  struct Cas {
+    const char* nom;
+    bool blanc;
+    QStringList arguments;
+    int code;
+    const char* message;
+  };
+  const Cas cas[] = {
+      {"sans ligne de base", false, {"--lambda", "420", "-o", "c.csv"}, kLigneIncorrecte, "--brut"},
+      {"hors gamme", true, {"--lambda", "1100", "-o", "c.csv"}, kLigneIncorrecte, "hors de la gamme"},
+      {"format texte", true, {"--lambda", "420", "-o", "c.txt"}, kLigneIncorrecte, "extension .csv ou .jdx"},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    Recommence();
+    if (c.blanc) EcritBlanc();
+    QStringList arguments{"cinetique", "--intervalle", "1", "--nombre", "3", "--json"};
+    for (const QString& a : c.arguments) arguments << (a.startsWith("c.") ? Chemin(a) : a);
+    const Sortie r = Lance(arguments);
+    EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
+    EXPECT_EQ(Recu().find("?RPTA"), std::string::npos) << Recu();
+  }
 }
 
 }  // namespace

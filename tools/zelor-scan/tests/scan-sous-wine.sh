@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # zelor-scan.exe under Wine against the simulated instrument on a COM port:
-# identify, baseline, a scan to JCAMP-DX read back by the independent reader,
-# then Ctrl+C in the middle of a scan keeps the points measured so far
+# identify, baseline, a scan and a kinetics run to JCAMP-DX read back by the
+# independent reader, then Ctrl+C in the middle of a scan keeps the points measured so far
 # (exit code 5), as on Linux.
 #
 #   scan-sous-wine.sh ZELOR_SCAN_EXE SOURCE_DIR COM
@@ -58,6 +58,16 @@ node "$lecteur" "$source_dir/build/npm-jcamp" "$travail/spectre.jdx" >"$travail/
 points=$(node -e 'const d = JSON.parse(require("fs").readFileSync(process.argv[1])); console.log(d.x.length)' \
   "$travail/lu.json" 2>/dev/null || echo 0)
 [ "$points" -eq 401 ] || echoue "le lecteur indépendant lit $points points au lieu de 401 ($(head -c 300 "$travail/lu.json"))"
+
+# A short kinetics run over the sample, its JCAMP-DX file read by the same reader.
+scan cinetique --json --lambda 420 --intervalle 0.5 --nombre 5 -o "$(chemin_windows "$travail/cinetique.jdx")" \
+  >"$travail/cinetique.json" || echoue "cinetique : $(cat "$travail/cinetique.json")"
+grep -q '"nombre":5' "$travail/cinetique.json" || echoue "cinetique : $(cat "$travail/cinetique.json")"
+node "$lecteur" "$source_dir/build/npm-jcamp" "$travail/cinetique.jdx" >"$travail/cinetique-lu.json" ||
+  echoue "le lecteur indépendant refuse cinetique.jdx"
+lectures=$(node -e 'const d = JSON.parse(require("fs").readFileSync(process.argv[1])); console.log(d.x.length)' \
+  "$travail/cinetique-lu.json" 2>/dev/null || echo 0)
+[ "$lectures" -eq 5 ] || echoue "le lecteur indépendant lit $lectures lectures au lieu de 5"
 
 # Ctrl+C in the middle of a scan: the points so far are written beside the
 # file asked for, code 5.
