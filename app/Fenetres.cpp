@@ -56,6 +56,7 @@ Fenetres::Fenetres(TFormDDE::AfficheMessage messages)
   dialogues.StatutSpectre = [d = SpectreDlg.get()] { return d->Statut(); };
   dialogues.EnvoieDonnees = [lien = Export.get()] { lien->EnvoieDonnees(); };
   SpectreMain->FixeDialogues(dialogues);
+  SpectreMain->AjouteActionsLambda();
   Export->TextesBalayage = [d = SpectreDlg.get()] {
     return TTextesBalayage{d->EditTitre->text(), d->EditNom->text(), d->EditUnite->text()};
   };

@@ -98,6 +98,28 @@ void DessineImprimer(QPainter& p) {
   p.drawRect(QRectF(5, 13, 10, 5));
 }
 
+void DessineCinetique(QPainter& p) {
+  // Absorbance falling with time: a decay over a time axis.
+  p.setPen(QPen(Qt::darkGray, 1));
+  p.drawLine(QPointF(3, 17), QPointF(18, 17));
+  p.drawLine(QPointF(3, 3), QPointF(3, 17));
+  p.setPen(QPen(Qt::blue, 1.5));
+  const QPointF courbe[] = {{4, 4}, {6, 9}, {9, 12}, {12, 14}, {18, 15}};
+  p.drawPolyline(courbe, std::size(courbe));
+}
+
+void DessineEtalonnage(QPainter& p) {
+  // Standards on a straight line.
+  p.setPen(QPen(Qt::darkGray, 1));
+  p.drawLine(QPointF(3, 17), QPointF(18, 17));
+  p.drawLine(QPointF(3, 3), QPointF(3, 17));
+  p.setPen(QPen(Qt::darkGreen, 1.5));
+  p.drawLine(QPointF(3, 17), QPointF(17, 3));
+  p.setPen(Qt::NoPen);
+  p.setBrush(Qt::red);
+  for (const QPointF& etalon : {QPointF(7, 13), QPointF(11, 9), QPointF(15, 5)}) p.drawEllipse(etalon, 1.6, 1.6);
+}
+
 }  // namespace
 
 QIcon IconeAction(int image) {
@@ -135,6 +157,12 @@ QIcon IconeAction(int image) {
       break;
     case ImageImprimer:
       dessin = DessineImprimer;
+      break;
+    case ImageCinetique:
+      dessin = DessineCinetique;
+      break;
+    case ImageEtalonnage:
+      dessin = DessineEtalonnage;
       break;
     default:
       return {};

@@ -18,6 +18,9 @@ inline constexpr int ImageEnregistrer = 2;
 inline constexpr int ImageOuvrir = 3;
 inline constexpr int ImageImage = 5;
 inline constexpr int ImageImprimer = 7;
+// The measurements at one wavelength.
+inline constexpr int ImageCinetique = 8;
+inline constexpr int ImageEtalonnage = 10;
 
 // The picture of an image index; an empty icon for an index without one.
 QIcon IconeAction(int image);

@@ -27,6 +27,7 @@
 #include "instrument/Cfgspect.h"
 #include "instrument/ChoixSpectro.h"
 #include "measure/Balayage.h"
+#include "measure/LambdaMax.h"
 #include "platform/CheminInscriptible.h"
 #include "platform/DossiersUtilisateur.h"
 #include "platform/DetenteurPort.h"
@@ -37,6 +38,7 @@ constexpr QRect GeometrieNormale(302, 225, 597, 377);
 constexpr int HauteurBarre = 30;
 constexpr int HauteurPanelStatus = 35;
 constexpr int LargeurPanel = 150;
+constexpr int LargeurMargeLambdaMax = 8;
 constexpr int TaillePoliceFenetre = 13;
 constexpr int TaillePoliceBarre = 11;
 constexpr int TaillePolicePanel = 16;
@@ -178,6 +180,12 @@ void TSpectreMain::CreeControles() {
   CommandeAction = CreeAction("Commande", "C&ommande", ImageCommande, &TSpectreMain::CommandeBtnClick);
   ConfigComAction =
       CreeAction("Config. voie série", "&Config. voie série", ImageConfigCom, &TSpectreMain::RS232ItemClick);
+  CinetiqueAction = CreeAction(QStringLiteral("Cinétique…"), QStringLiteral("Ci&nétique…"), ImageCinetique,
+                               &TSpectreMain::CinetiqueBtnClick);
+  EtalonnageAction = CreeAction(QStringLiteral("Étalonnage…"), QStringLiteral("Éta&lonnage…"), ImageEtalonnage,
+                                &TSpectreMain::EtalonnageBtnClick);
+  CinetiqueAction->setEnabled(false);
+  EtalonnageAction->setEnabled(false);
   connect(FileExit1, &QAction::triggered, this, &QWidget::close);
   const Aide quitter = DecoupeAide("Quitter|Quitter l'application");
   FileExit1->setToolTip(quitter.court);
@@ -216,11 +224,14 @@ void TSpectreMain::CreeControles() {
   PanelStatus->setFrameStyle(QFrame::Panel | QFrame::Raised);
   PanelAbs = CreePanel(PanelStatus);
   PanelLambda = CreePanel(PanelStatus);
+  PanelLambdaMax = new QLabel(PanelStatus);
+  PanelLambdaMax->setContentsMargins(LargeurMargeLambdaMax, 0, LargeurMargeLambdaMax, 0);
   auto* panneaux = new QHBoxLayout(PanelStatus);
   panneaux->setContentsMargins(0, 0, 0, 0);
   panneaux->setSpacing(0);
   panneaux->addWidget(PanelAbs);
   panneaux->addWidget(PanelLambda);
+  panneaux->addWidget(PanelLambdaMax);
   panneaux->addStretch(1);
   auto* colonne = new QVBoxLayout(centre);
   colonne->setContentsMargins(0, 0, 0, 0);
@@ -313,6 +324,20 @@ void TSpectreMain::MajActions() {
   if (!AppareilTrouve) FixeLegende(TitreNonTrouve);
   SpectreAction->setEnabled(AppareilTrouve && BlancFait);
   BlancAction->setEnabled(AppareilTrouve);
+  CinetiqueAction->setEnabled(AppareilTrouve);
+  EtalonnageAction->setEnabled(AppareilTrouve);
+  MajLambdaMax();
+}
+
+void TSpectreMain::MajLambdaMax() {
+  const std::optional<TLambdaMax> max =
+      Graphe->modeTrace == mtCourbe ? LambdaMax(Graphe->spectre, Graphe->premier, Graphe->dernier) : std::nullopt;
+  PanelLambdaMax->setText(max ? TexteAffiche(TexteLambdaMax(*max, Spectro.Precision)) : QString());
+}
+
+void TSpectreMain::AjouteActionsLambda() {
+  for (QAction* action : {CinetiqueAction, EtalonnageAction}) ActionToolBar1->addAction(action);
+  resize(std::max(width(), ActionToolBar1->sizeHint().width()), height());
 }
 
 bool TSpectreMain::InitAppareil() {
@@ -440,6 +465,22 @@ void TSpectreMain::MesSaveBtnClick() {
 
 void TSpectreMain::CommandeBtnClick() {
   ExecuteMesure(Dialogues.CommandeDlg, Dialogues.DonneeCommande, Dialogues.ArretCommande);
+}
+
+void TSpectreMain::CinetiqueBtnClick() {
+  if (!SpectroPret()) {
+    Message(MessageOccupe);
+    return;
+  }
+  ExecuteMesure(Dialogues.CinetiqueDlg, Dialogues.DonneeCinetique, Dialogues.ArretCinetique);
+}
+
+void TSpectreMain::EtalonnageBtnClick() {
+  if (!SpectroPret()) {
+    Message(MessageOccupe);
+    return;
+  }
+  ExecuteMesure(Dialogues.EtalonnageDlg, Dialogues.DonneeEtalonnage, Dialogues.ArretEtalonnage);
 }
 
 void TSpectreMain::AboutItemClick() {

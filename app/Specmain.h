@@ -43,13 +43,17 @@ struct DialoguesPrincipale {
   QDialog* SpectreDlg = nullptr;
   QDialog* CommandeDlg = nullptr;
   QDialog* ConstanteDlg = nullptr;
+  // The measurements at one wavelength.
+  QDialog* CinetiqueDlg = nullptr;
+  QDialog* EtalonnageDlg = nullptr;
   std::function<void()> EnvoieDonnees;  // the export to the companion program
 
   // Where the port's data-trigger events go while each measurement dialog is
   // shown, and how a failing serial line stops its run (keeping what was
   // measured).
-  std::function<void(uint16_t handle)> DonneeBlanc, DonneeSpectre, DonneeCommande;
-  std::function<void()> ArretBlanc, ArretSpectre, ArretCommande;
+  std::function<void(uint16_t handle)> DonneeBlanc, DonneeSpectre, DonneeCommande, DonneeCinetique,
+      DonneeEtalonnage;
+  std::function<void()> ArretBlanc, ArretSpectre, ArretCommande, ArretCinetique, ArretEtalonnage;
   // Why the last scan ended early; empty when it did not.
   std::function<QString()> StatutSpectre;
 };
@@ -87,6 +91,14 @@ class TSpectreMain : public QMainWindow {
   QAction* AboutAction;
   QAction* CommandeAction;
   QAction* ConfigComAction;
+  // The measurements at one wavelength, after the file actions.
+  QAction* CinetiqueAction;
+  QAction* EtalonnageAction;
+  QLabel* PanelLambdaMax;
+
+  // Puts the two measurements at one wavelength at the end of the toolbar,
+  // once the file actions are there.
+  void AjouteActionsLambda();
 
  private:
   Tspectro& Spectro;
@@ -125,6 +137,11 @@ class TSpectreMain : public QMainWindow {
   void SpectreBtnClick();
   void MesSaveBtnClick();
   void CommandeBtnClick();
+  void CinetiqueBtnClick();
+  void EtalonnageBtnClick();
+  // Shows the wavelength of the highest absorbance of the spectrum on the
+  // graph, or nothing without a finished spectrum.
+  void MajLambdaMax();
 
   // Opens the instrument link and identifies the instrument; any error of
   // the serial layer leaves the instrument not found. Asked for while an

@@ -100,7 +100,8 @@ class SpecmainTest : public ::testing::Test {
     return {fenetre->BlancAction->isEnabled(),    fenetre->FileExit1->isEnabled(),
             fenetre->SpectreAction->isEnabled(),  fenetre->MesSaveAction->isEnabled(),
             fenetre->AboutAction->isEnabled(),    fenetre->CommandeAction->isEnabled(),
-            fenetre->ConfigComAction->isEnabled()};
+            fenetre->ConfigComAction->isEnabled(), fenetre->CinetiqueAction->isEnabled(),
+            fenetre->EtalonnageAction->isEnabled()};
   }
 
   QTemporaryDir dossier;
@@ -122,7 +123,8 @@ TEST_F(SpecmainTest, ActionsAndCaptionFollowTheState) {
   struct Cas {
     const char* etat;
     std::function<void(TSpectreMain&)> amene;
-    std::vector<bool> actions;  // Blanc, Quitter, Spectre, Vers Mesurial, A propos, Commande, Config
+    // Blanc, Quitter, Spectre, Vers Mesurial, A propos, Commande, Config, Cinétique, Étalonnage
+    std::vector<bool> actions;
     QString legende;
   };
   auto trouve = [&](bool blancFait) {
@@ -136,20 +138,20 @@ TEST_F(SpecmainTest, ActionsAndCaptionFollowTheState) {
   const Cas cas[] = {
       {"after creation",
        [](TSpectreMain&) {},
-       {true, true, false, false, true, true, true},
+       {true, true, false, false, true, true, true, false, false},
        TSpectreMain::LegendeDepart},
       {"not found",
        [](TSpectreMain& f) { f.InitAppareil(); },
-       {false, true, false, false, true, true, true},
+       {false, true, false, false, true, true, true, false, false},
        "Spectro non trouvé"},
-      {"found, no baseline", trouve(false), {true, true, false, false, true, true, true}, identification},
-      {"found, baseline recorded", trouve(true), {true, true, true, false, true, true, true}, identification},
+      {"found, no baseline", trouve(false), {true, true, false, false, true, true, true, true, true}, identification},
+      {"found, baseline recorded", trouve(true), {true, true, true, false, true, true, true, true, true}, identification},
       {"baseline flag without instrument",
        [](TSpectreMain& f) {
          f.BlancFait = true;
          f.MajActions();
        },
-       {false, true, false, false, true, true, true},
+       {false, true, false, false, true, true, true, false, false},
        "Spectro non trouvé"},
       {"finished spectrum",
        [&](TSpectreMain& f) {
@@ -157,7 +159,7 @@ TEST_F(SpecmainTest, ActionsAndCaptionFollowTheState) {
          f.Graphe->modeTrace = mtCourbe;
          f.MajActions();
        },
-       {true, true, true, true, true, true, true},
+       {true, true, true, true, true, true, true, true, true},
        identification},
       {"points of a running scan",
        [&](TSpectreMain& f) {
@@ -165,7 +167,7 @@ TEST_F(SpecmainTest, ActionsAndCaptionFollowTheState) {
          f.Graphe->modeTrace = mtPoints;
          f.MajActions();
        },
-       {true, true, true, false, true, true, true},
+       {true, true, true, false, true, true, true, true, true},
        identification},
       {"re-initialised over a finished spectrum",
        [&](TSpectreMain& f) {
@@ -173,7 +175,7 @@ TEST_F(SpecmainTest, ActionsAndCaptionFollowTheState) {
          f.Graphe->modeTrace = mtCourbe;
          f.InitAppareil();
        },
-       {false, true, false, false, true, true, true},
+       {false, true, false, false, true, true, true, false, false},
        "Spectro non trouvé"},
   };
   for (const Cas& c : cas) {
@@ -329,9 +331,19 @@ TEST_F(SpecmainTest, AltLetterOfAToolbarCaptionRunsItsAction) {
     Qt::Key lettre;
     std::function<int()> ouvertures;
   };
+  // The measurements at one wavelength, once the instrument is found: the
+  // busy check runs (no line here), so their letter shows the message.
+  fenetre->AjouteActionsLambda();
+  fenetre->AppareilTrouve = true;
+  fenetre->MajActions();
+  auto messagesDepuis = [&, avant = messages.size()](std::size_t rang) {
+    return messages.size() >= avant + rang ? 1 : 0;
+  };
   const Cas cas[] = {
       {Qt::Key_A, [&] { return about.ouvertures; }},
       {Qt::Key_O, [&] { return commande.ouvertures; }},
+      {Qt::Key_N, [&] { return messagesDepuis(1); }},
+      {Qt::Key_L, [&] { return messagesDepuis(2); }},
       {Qt::Key_C, [&] { return fermeChoix.ouvertures - 1; }},
   };
   for (const Cas& c : cas) {
@@ -370,10 +382,47 @@ TEST_F(SpecmainTest, ConfirmedPortChoiceIsStoredAndReinitialises) {
 }
 
 TEST_F(SpecmainTest, BusyInstrumentOpensNoMeasurementDialog) {
+  DialogueAuto cinetique, etalonnage;
+  DialoguesPrincipale d;
+  d.BlancDlg = &blanc;
+  d.SpectreDlg = &spectre;
+  d.CinetiqueDlg = &cinetique;
+  d.EtalonnageDlg = &etalonnage;
+  fenetre->FixeDialogues(d);
   fenetre->BlancBtnClick();
   fenetre->SpectreBtnClick();
-  EXPECT_EQ(messages, std::vector<QString>(2, "Spectro occupé : attendre puis recommencer"));
-  EXPECT_EQ(blanc.ouvertures + spectre.ouvertures, 0);
+  fenetre->CinetiqueBtnClick();
+  fenetre->EtalonnageBtnClick();
+  EXPECT_EQ(messages, std::vector<QString>(4, "Spectro occupé : attendre puis recommencer"));
+  EXPECT_EQ(blanc.ouvertures + spectre.ouvertures + cinetique.ouvertures + etalonnage.ouvertures, 0);
+}
+
+TEST_F(SpecmainTest, StatusLineShowsTheHighestAbsorbanceOfAFinishedSpectrum) {
+  struct Cas {
+    const char* etat;
+    ModeTrace mode;
+    std::vector<std::pair<int, double>> points;
+    QString attendu;
+  };
+  const Cas cas[] = {
+      {"finished spectrum", mtCourbe, {{400, 0.2}, {512, 1.234}, {600, 0.9}}, QStringLiteral("λmax=512 nm (A=1.234)")},
+      // On a plateau the shortest wavelength; an undefined value is no maximum.
+      {"plateau", mtCourbe, {{450, 0.7}, {451, 0.7}, {452, 1e-26}}, QStringLiteral("λmax=450 nm (A=0.7)")},
+      {"points of a running scan", mtPoints, {{512, 1.234}}, QString()},
+      {"no real value", mtCourbe, {{500, 1e-26}}, QString()},
+  };
+  spectro.Precision = 4;
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.etat);
+    Tgraphe& g = *fenetre->Graphe;
+    g.spectre.fill(1e-26);
+    g.premier = 400;
+    g.dernier = 600;
+    for (auto [lambda, a] : c.points) g.spectre[static_cast<std::size_t>(lambda)] = a;
+    g.modeTrace = c.mode;
+    fenetre->MajActions();
+    EXPECT_EQ(fenetre->PanelLambdaMax->text(), c.attendu);
+  }
 }
 
 TEST_F(SpecmainTest, RangeTooNarrowForAScanIsToldWithoutAskingTheInstrument) {
