@@ -69,3 +69,15 @@ void LienExport::EnvoieDonnees() {
     constante_.ApresExport();
   }
 }
+
+bool LienExport::EnvoieMesure(SpectreExport mesure) {
+  // The page dialog is application-modal: it shows over the measurement's
+  // dialog as it does over the main window.
+  if (constante_.exec() != QDialog::Accepted) return false;
+  mesure.cheminExecutable = CheminExecutableExport();
+  mesure.dateHeure = DateHeureExport(QDateTime::currentDateTime());
+  mesure.precision = spectro_.Precision;
+  if (!formDDE_.EnvoieDonnees(mesure, constante_.NouvellePage())) return false;
+  constante_.ApresExport();
+  return true;
+}

@@ -49,6 +49,13 @@ class LienExport {
   // and a new page proposed next time unless the clipboard failed.
   void EnvoieDonnees();
 
+  // A measurement at one wavelength (its own two columns in `mesure`, the
+  // names, units and texts set by its dialog): the page choice is asked,
+  // then it goes out as "Vers Mesurial" sends a spectrum, with the
+  // program's path, the date and the precision filled in here. False when
+  // cancelled or when the clipboard failed (the user was told).
+  bool EnvoieMesure(SpectreExport mesure);
+
  private:
   const TSpectreMain& principale_;
   const Tspectro& spectro_;

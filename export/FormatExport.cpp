@@ -37,9 +37,16 @@ QByteArray TexteExport(const SpectreExport& s) {
   ligne("Spectre Zelor " + s.dateHeure);
   ligne(UneLigne(s.commentaire));
   ligne(s.nomX + '\t' + s.nomY);
-  ligne("nm\t");
-  // Never past the table, whatever `dernier` says.
-  if (!s.spectre.empty()) {
+  ligne(s.uniteX + '\t' + s.uniteY);
+  if (!s.colonneX.empty()) {
+    const std::size_t n = std::min(s.colonneX.size(), s.colonneY.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!s.colonneY[i]) continue;
+      ligne(QByteArray::fromStdString(ReelVersTexte(s.precisionX, s.colonneX[i], s.separateur)) + '\t' +
+            Valeur(s, *s.colonneY[i]));
+    }
+  } else if (!s.spectre.empty()) {
+    // Never past the table, whatever `dernier` says.
     const int dernier =
         std::min<int>({s.dernier, kDernierIndexSpectre, static_cast<int>(s.spectre.size()) - 1});
     for (int w = s.premier; w <= dernier; ++w) ligne(QByteArray::number(w) + '\t' + Valeur(s, s.spectre[w]));

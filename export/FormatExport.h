@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "app/Labutil.h"
@@ -27,6 +28,16 @@ struct SpectreExport {
   std::uint16_t premier = 0;
   std::uint16_t dernier = 0;
   std::span<const double> spectre;  // index = wavelength in nm
+  // A measurement at one wavelength goes out as its own two columns instead
+  // of the spectrum: x (time in s, concentration) and y, a row each; rows
+  // whose y is missing are left out. `uniteX` and `uniteY` make the units
+  // line ("nm" and nothing for a spectrum).
+  std::span<const double> colonneX;
+  std::span<const std::optional<double>> colonneY;
+  QByteArray uniteX = "nm";
+  QByteArray uniteY;
+  // Significant digits of the x column: a time of an hour keeps its tenths.
+  int precisionX = 7;
   QByteArray nomParam;
   QByteArray uniteParam;
   double valeurParam = ValeurIndefinie;

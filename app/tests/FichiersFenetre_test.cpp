@@ -195,7 +195,7 @@ TEST_F(FichiersFenetre, ActionsApresLesSeptAvecLaRegleDeVersMesurial) {
   for (QAction* a : actions) legendes << a->iconText();
   EXPECT_EQ(legendes, QStringList({"&Blanc", "&Spectre", "&Vers Mesurial", "&Quitter", "&A propos",
                                    "&Config. voie série", "C&ommande", "&Enregistrer…", "O&uvrir…", "&Image…",
-                                   "Im&primer…"}));
+                                   "Im&primer…", "Ci&nétique…", "Éta&lonnage…"}));
   std::set<QChar> lettres;
   for (const QString& l : legendes) {
     EXPECT_TRUE(lettres.insert(l.at(l.indexOf('&') + 1).toLower()).second) << l.toStdString();

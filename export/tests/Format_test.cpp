@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QLocale>
 #include <array>
 #include <clocale>
@@ -177,6 +179,20 @@ TEST_F(TexteExportFixture, LignesDeDonneesEtBlocParametre) {
     }
     EXPECT_TRUE(texte.endsWith("&1 ZEROX\r\n1\r\n"));
   }
+}
+
+TEST_F(TexteExportFixture, MesureAUneLongueurDOndeEnDeuxColonnesSansLesLecturesManquantes) {
+  // A kinetics run: time in s against A; the spectrum table is not read.
+  const std::array<double, 4> t{0, 2.5, 5.0, 3600.25};
+  const std::array<std::optional<double>, 4> a{0.81234, std::nullopt, 0.5, 0.1};
+  s_.colonneX = t;
+  s_.colonneY = a;
+  s_.nomX = "t";
+  s_.uniteX = "s";
+  s_.separateur = ',';
+  EXPECT_EQ(TexteExport(s_), QByteArray("/opt/zelor/zelor\r\nSpectre Zelor 01/02/2024 10:11:12\r\n\r\nt\tA\r\ns\t\r\n"
+                                        "0\t0,8123\r\n5\t0,5\r\n3600,25\t0,1\r\n"
+                                        "&1 NOMX\r\nt\r\n&1 NOMY\r\nA\r\n&1 ZEROX\r\n1\r\n"));
 }
 
 TEST(DateHeureExport, HeureOmiseAMinuit) {
