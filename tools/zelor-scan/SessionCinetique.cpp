@@ -44,14 +44,7 @@ TIssueScan TSessionScan::Cinetique() {
   const int lambda = *demande_.lambdaLecture;
   TIssueScan issue;
   issue.json = {{"lambda", lambda}, {"intervalle", demande_.intervalle}};
-  const auto echec = [&issue](TIssueScan refus) {
-    for (auto it = issue.json.begin(); it != issue.json.end(); ++it) refus.json.insert(it.key(), it.value());
-    return refus;
-  };
-  std::optional<TIssueScan> refus = HorsGamme(lambda);
-  if (!refus) refus = LigneDeBaseA(lambda, issue);
-  if (!refus) refus = Deplace(lambda);
-  if (refus) return echec(*refus);
+  if (auto refus = PrepareLectureA(lambda, issue)) return *refus;
 
   TCinetique serie(lambda);
   // The baseline's value there was checked above (prolonged past its range

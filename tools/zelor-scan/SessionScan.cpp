@@ -678,17 +678,24 @@ std::optional<TIssueScan> TSessionScan::LectureSimple(std::optional<double>& val
   return std::nullopt;
 }
 
-TIssueScan TSessionScan::LireA(int lambda) {
-  TIssueScan issue;
-  issue.json = {{"lambda", lambda}, {"absorbance", QJsonValue()}, {"ecart_type", QJsonValue()}};
-  const auto echec = [&issue](TIssueScan refus) {
-    for (auto it = issue.json.begin(); it != issue.json.end(); ++it) refus.json.insert(it.key(), it.value());
-    return refus;
-  };
+TIssueScan TSessionScan::AvecJson(const TIssueScan& issue, TIssueScan refus) {
+  for (auto it = issue.json.begin(); it != issue.json.end(); ++it) refus.json.insert(it.key(), it.value());
+  return refus;
+}
+
+std::optional<TIssueScan> TSessionScan::PrepareLectureA(int lambda, TIssueScan& issue) {
   std::optional<TIssueScan> refus = HorsGamme(lambda);
   if (!refus) refus = LigneDeBaseA(lambda, issue);
   if (!refus) refus = Deplace(lambda);
-  if (refus) return echec(*refus);
+  if (refus) return AvecJson(issue, std::move(*refus));
+  return std::nullopt;
+}
+
+TIssueScan TSessionScan::LireA(int lambda) {
+  TIssueScan issue;
+  issue.json = {{"lambda", lambda}, {"absorbance", QJsonValue()}, {"ecart_type", QJsonValue()}};
+  const auto echec = [&issue](TIssueScan refus) { return AvecJson(issue, std::move(refus)); };
+  if (auto refus = PrepareLectureA(lambda, issue)) return *refus;
 
   const int nombre = demande_.nbLectures.value_or(LecturesParDefaut);
   std::vector<std::optional<double>> lectures;

@@ -97,6 +97,12 @@ class TSessionScan : public QObject {
   // Refuses a wavelength the baseline does not cover (unless --brut); its
   // value there into the issue.
   std::optional<TIssueScan> LigneDeBaseA(int lambda, TIssueScan& issue);
+  // What every measurement at one wavelength does first: the range and the
+  // baseline checked, the instrument taken there. The refusal carries the
+  // issue's JSON.
+  std::optional<TIssueScan> PrepareLectureA(int lambda, TIssueScan& issue);
+  // `refus` with the fields of `issue` it does not set itself.
+  static TIssueScan AvecJson(const TIssueScan& issue, TIssueScan refus);
   // One reading: its value, or nothing for the instrument's "no reading"
   // answers and for no answer; the failure for a reply that is no reading.
   std::optional<TIssueScan> LectureSimple(std::optional<double>& valeur, QStringList& manques);
