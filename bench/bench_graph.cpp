@@ -201,6 +201,13 @@ void BM_QCustomPlotAffichage(benchmark::State& state) {
 
 // The scan's markers as QCustomPlot draws them: white squares outlined in
 // blue, the size of the program's.
+QCPScatterStyle MarquePair(Tgraphe& graphe) {
+  graphe.Dispose();  // sizes the program's markers for the frame
+  // Its outline covers size + 1 pixels, the program's 2 * demiMarque.
+  return QCPScatterStyle(QCPScatterStyle::ssSquare, QColor(0, 0, 255), Qt::white, 2 * graphe.demiMarque - 1);
+}
+
+// The points measured when the next one comes in, as in the program's scan.
 void PointsDuBalayagePair(QCPGraph& points, const Tgraphe& graphe) {
   QVector<double> x;
   QVector<double> y;
@@ -223,8 +230,7 @@ void BM_QCustomPlotPointEnDirect(benchmark::State& state) {
   QCPGraph* points = plot->addGraph();
   points->setLayer(couche);
   points->setLineStyle(QCPGraph::lsNone);
-  points->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssSquare, QColor(0, 0, 255), Qt::white,
-                                          2 * graphe->demiMarque));
+  points->setScatterStyle(MarquePair(*graphe));
   PointsDuBalayagePair(*points, *graphe);
   QImage image(Largeur, Hauteur, QImage::Format_RGB32);
   plot->replot();
