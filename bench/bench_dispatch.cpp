@@ -18,9 +18,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <memory>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -344,18 +344,22 @@ int main(int argc, char** argv) {
   const double bare = Percentile(bareRates, 0.5);
   const double dispatched = Percentile(dispatchRates, 0.5);
   const double qtRate = Percentile(qtRates, 0.5);
-  std::printf("throughput (median of %d rounds) dispatcher %.1f MB/s (%.1f MB/s byte by byte), QSerialPort %.1f MB/s\n",
-              ThroughputRounds, dispatched / 1e6, Percentile(byteRates, 0.5) / 1e6, qtRate / 1e6);
+  std::printf(
+      "throughput (median of %d rounds) dispatcher %.1f MB/s (%.1f MB/s byte by byte), QSerialPort %.1f "
+      "MB/s\n",
+      ThroughputRounds, dispatched / 1e6, Percentile(byteRates, 0.5) / 1e6, qtRate / 1e6);
   for (int round = 0; round < ThroughputRounds; ++round) {
-    std::printf("  round %d: dispatcher %.1f (%.1f byte by byte), QSerialPort %.1f, bare %.1f MB/s\n", round + 1,
-                dispatchRates[round] / 1e6, byteRates[round] / 1e6,
-                round < static_cast<int>(qtRates.size()) ? qtRates[round] / 1e6 : 0.0, bareRates[round] / 1e6);
+    std::printf("  round %d: dispatcher %.1f (%.1f byte by byte), QSerialPort %.1f, bare %.1f MB/s\n",
+                round + 1, dispatchRates[round] / 1e6, byteRates[round] / 1e6,
+                round < static_cast<int>(qtRates.size()) ? qtRates[round] / 1e6 : 0.0,
+                bareRates[round] / 1e6);
   }
   // The floor under any port, not a peer: its own rate swings widely from
   // round to round and from one build to the next, so it only informs.
-  std::printf("bare read() loop (information): median %.1f MB/s, rounds %s MB/s; the dispatcher's median is %.2f "
-              "times it\n",
-              bare / 1e6, Etendue(bareRates, 1e-6).c_str(), dispatched / bare);
+  std::printf(
+      "bare read() loop (information): median %.1f MB/s, rounds %s MB/s; the dispatcher's median is %.2f "
+      "times it\n",
+      bare / 1e6, Etendue(bareRates, 1e-6).c_str(), dispatched / bare);
 
   // Round trips of the three sides one after the other, in an order that
   // turns.
@@ -401,12 +405,13 @@ int main(int argc, char** argv) {
   }
   // The floor again: no reply that ends in a handler on the user-interface
   // thread can match a loop that has no event loop at all.
-  std::printf("bare poll()+read() loop (information): median %.1f us (rounds %s), p99 %.1f us (rounds %s); the "
-              "dispatcher's median is %.2f times it, its p99 %.2f times\n",
-              Percentile(bareTimes.toutes, 0.5) * 1e6, Etendue(bareTimes.medianes, 1e6).c_str(),
-              Percentile(bareTimes.toutes, 0.99) * 1e6, Etendue(bareTimes.p99, 1e6).c_str(),
-              Percentile(dispTimes.toutes, 0.5) / Percentile(bareTimes.toutes, 0.5),
-              Percentile(dispTimes.toutes, 0.99) / Percentile(bareTimes.toutes, 0.99));
+  std::printf(
+      "bare poll()+read() loop (information): median %.1f us (rounds %s), p99 %.1f us (rounds %s); the "
+      "dispatcher's median is %.2f times it, its p99 %.2f times\n",
+      Percentile(bareTimes.toutes, 0.5) * 1e6, Etendue(bareTimes.medianes, 1e6).c_str(),
+      Percentile(bareTimes.toutes, 0.99) * 1e6, Etendue(bareTimes.p99, 1e6).c_str(),
+      Percentile(dispTimes.toutes, 0.5) / Percentile(bareTimes.toutes, 0.5),
+      Percentile(dispTimes.toutes, 0.99) / Percentile(bareTimes.toutes, 0.99));
   std::printf("dispatcher rounds: median %s us, p99 %s us\n", Etendue(dispTimes.medianes, 1e6).c_str(),
               Etendue(dispTimes.p99, 1e6).c_str());
   if (!qtTimes.toutes.empty()) {
@@ -414,14 +419,16 @@ int main(int argc, char** argv) {
                 Etendue(qtTimes.medianes, 1e6).c_str(), Etendue(qtTimes.p99, 1e6).c_str(),
                 Percentile(qtTimes.toutes, 0.5) / Percentile(bareTimes.toutes, 0.5));
   }
-  std::printf("hand-overs between threads: %.2f per received batch, %.2f per request and reply "
-              "(%.0f%% of requests written straight to the device)\n",
-              handOvers.perBatch, handOvers.perExchange, handOvers.directWrites * 100);
+  std::printf(
+      "hand-overs between threads: %.2f per received batch, %.2f per request and reply "
+      "(%.0f%% of requests written straight to the device)\n",
+      handOvers.perBatch, handOvers.perExchange, handOvers.directWrites * 100);
 
   const double idle = IdleCpuFraction(pty);
 
   if (!qtRates.empty()) {
-    std::printf("ratio dispatch_throughput_vs_qserialport %.2f goal >=%.2f\n", dispatched / qtRate, DebitVise);
+    std::printf("ratio dispatch_throughput_vs_qserialport %.2f goal >=%.2f\n", dispatched / qtRate,
+                DebitVise);
     // The slowest rounds too: the goal is a steady throughput, not one good
     // round. Slowest against slowest, both on the line's low level.
     std::printf("ratio dispatch_throughput_vs_qserialport_worst_round %.2f goal >=%.2f\n",

@@ -4,8 +4,8 @@
 // live update of the same state, and against the program's own full repaint.
 // A bare QPainter polyline and a white fill of the frame are printed too, as
 // the floor under any repaint.
-#include "graph/GrapheEnCache.h"
 #include "graph/Graphe.h"
+#include "graph/GrapheEnCache.h"
 #include "graph/QPainterCanvas.h"
 
 #include <benchmark/benchmark.h>
@@ -21,8 +21,8 @@
 #include <vector>
 
 #ifdef ZELOR_QCUSTOMPLOT
-#include <QApplication>
 #include <qcustomplot.h>
+#include <QApplication>
 #else
 #include <QGuiApplication>
 #endif
@@ -183,6 +183,8 @@ std::unique_ptr<QCustomPlot> CourbePair(const Tgraphe& graphe) {
 
 // Its full redraw: replot() draws every layer into the widget's paint
 // buffers (hidden, the widget skips the repaint replot() then asks for).
+// toPixmap() is its export path, a fresh rendering outside the buffers, not
+// what a window does.
 void BM_QCustomPlotReplot(benchmark::State& state) {
   auto plot = CourbePair(*GrapheDeMesure());
   for (auto _ : state) plot->replot();
@@ -320,11 +322,14 @@ int main(int argc, char** argv) {
   if (replotPair <= 0 || affichagePair <= 0 || directPair <= 0) return 1;
   // Its figures leave out the laying of its buffers on the window, which the
   // program's include: the comparison leans its way.
-  std::printf("QCustomPlot: full replot %.1f us (and %.1f us to lay it on the frame), live update of one "
-              "point %.1f us; the program: full repaint %.1f us, new point %.1f us\n",
-              replotPair / 1e3, affichagePair / 1e3, directPair / 1e3, repaint / 1e3, point / 1e3);
-  std::printf("ratio graph_repaint_vs_qcustomplot %.2f goal <=%.2f\n", repaint / replotPair, RatioRepaintPairVise);
-  std::printf("ratio graph_new_point_vs_qcustomplot %.3f goal <=%.2f\n", point / directPair, RatioPointPairVise);
+  std::printf(
+      "QCustomPlot: full replot %.1f us (and %.1f us to lay it on the frame), live update of one "
+      "point %.1f us; the program: full repaint %.1f us, new point %.1f us\n",
+      replotPair / 1e3, affichagePair / 1e3, directPair / 1e3, repaint / 1e3, point / 1e3);
+  std::printf("ratio graph_repaint_vs_qcustomplot %.2f goal <=%.2f\n", repaint / replotPair,
+              RatioRepaintPairVise);
+  std::printf("ratio graph_new_point_vs_qcustomplot %.3f goal <=%.2f\n", point / directPair,
+              RatioPointPairVise);
 #else
   std::printf("QCustomPlot absent at build time: no comparison with it\n");
 #endif

@@ -16,9 +16,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -206,9 +206,10 @@ int main(int argc, char** argv) {
   double secondesNu = 0;
   double reponsesNu = 0;
   if (!requetes.empty() && MesureClientNu(optionsNu, requetes, secondesNu, reponsesNu)) {
-    std::printf("bare client, the same %zu requests (information): %.3f s, %.3f times the line time of its "
-                "replies; the scan takes %.3f times the bare client\n",
-                requetes.size(), secondesNu, secondesNu / reponsesNu, secondes / secondesNu);
+    std::printf(
+        "bare client, the same %zu requests (information): %.3f s, %.3f times the line time of its "
+        "replies; the scan takes %.3f times the bare client\n",
+        requetes.size(), secondesNu, secondesNu / reponsesNu, secondes / secondesNu);
   } else {
     std::printf("bare client: could not replay the scan's requests, no comparison with it\n");
   }
