@@ -29,6 +29,8 @@ PACKAGES=(
   # dpkg-shlibdeps) and its tests: lintian, AppStream's validator, and man to
   # render the manual pages.
   lintian appstream man-db
+  # QCustomPlot, the peer of bench_graph only: never linked into the program.
+  libqcustomplot-dev
 )
 # Node.js for the independent JCAMP-DX reader of the tests; a Node.js
 # already installed (with its own npm) is kept.
