@@ -131,16 +131,21 @@ TEST(CinetiqueDlgTest, StopAndLostLineKeepThePointsAndSaySo) {
 
 TEST(CinetiqueDlgTest, IntervalShorterThanTheLineIsSaid) {
   CinetiqueBanc b;
+  const QString tropCourt = QStringLiteral(
+      "Intervalle de 0.5 s plus court qu'une lecture sur la liaison (0.8 s) : les lectures se suivent au plus vite");
   b.echange = 0.8;
   b.dlg.NombreRB->setChecked(true);
   b.dlg.NombreSE->setValue(3);
+  b.dlg.IntervalleSE->setValue(1.0);
+  EXPECT_TRUE(b.dlg.StatutLbl->text().isEmpty());
+  // Said as soon as the box asks it, and all through the run.
   b.dlg.IntervalleSE->setValue(0.5);
+  EXPECT_EQ(b.dlg.StatutLbl->text(), tropCourt);
   b.dlg.DemarrerBtn->click();
-  EXPECT_EQ(b.dlg.StatutLbl->text(),
-            QStringLiteral("Intervalle de 0.5 s plus court qu'une lecture sur la liaison (0.8 s) : "
-                           "les lectures se suivent au plus vite"));
-  b.echange = 0.02;
+  b.pilote.Pompe(b.dlg);
+  EXPECT_EQ(b.dlg.StatutLbl->text(), tropCourt);
   b.dlg.ArreterBtn->click();
+  b.echange = 0.02;
   b.dlg.DemarrerBtn->click();
   EXPECT_FALSE(b.dlg.StatutLbl->text().contains(QStringLiteral("plus court")));
 }

@@ -384,11 +384,14 @@ QString TCinetiqueDlg::TexteBlanc() const {
 QString TCinetiqueDlg::Statut() const {
   QStringList lignes;
   if (!message_.isEmpty()) lignes << message_;
-  const TParametresCinetique& p = suivi_.Parametres();
-  if (suivi_.EnCours() && suivi_.IntervalleTropCourt()) {
+  // The run's interval while it runs, the box's before the next one.
+  const bool enCours = suivi_.EnCours();
+  const double intervalle = enCours ? suivi_.Parametres().intervalle : IntervalleSE->value();
+  const double echange = enCours ? suivi_.Parametres().dureeEchange : (DureeEchange ? DureeEchange() : 0);
+  if (TPlanningLectures(intervalle, echange).IntervalleTropCourt()) {
     lignes << QStringLiteral("Intervalle de %1 s plus court qu'une lecture sur la liaison (%2 s) : "
                              "les lectures se suivent au plus vite")
-                  .arg(Significatif(p.intervalle), Significatif(p.dureeEchange));
+                  .arg(Significatif(intervalle), Significatif(echange));
   }
   return lignes.join(QLatin1Char('\n'));
 }
