@@ -152,7 +152,13 @@ void TSuiviCinetique::Arrete() {
 }
 
 void TSuiviCinetique::Coupe() {
-  if (EnCours()) Termine(Fin::LiaisonPerdue);
+  if (EnCours()) {
+    Termine(Fin::LiaisonPerdue);
+  } else if (etat_ == Etat::Zero) {
+    // No reply will come: the blank stays what it was.
+    lecteur_.Annule();
+    Lue(std::nullopt, kPasDeReponse);
+  }
 }
 
 void TSuiviCinetique::Termine(Fin fin) {

@@ -72,7 +72,8 @@ class TSuiviCinetique {
   void Demarre(const TParametresCinetique& parametres);
   // The user's stop: the readings are kept.
   void Arrete();
-  // The line was lost: the run stops, its readings kept.
+  // The line was lost: the run stops, its readings kept; a "Zéro" on its
+  // way is missing.
   void Coupe();
 
   // The port's data-trigger event, and the timers' ends.

@@ -224,6 +224,15 @@ TEST_F(SuiviCinetiqueTest, ZeroReplacesTheBaselineBlankAtItsWavelength) {
   ASSERT_EQ(suivi.Serie().Lectures().size(), 1u);
   EXPECT_NEAR(*suivi.Serie().Lectures()[0].absorbance, 0.5, 1e-12);
 
+  // The line lost while the blank is read: missing, the zero kept.
+  suivi.Zero(Lambda);
+  EXPECT_EQ(suivi.EtatCourant(), TSuiviCinetique::Etat::Zero);
+  suivi.Coupe();
+  EXPECT_EQ(suivi.EtatCourant(), TSuiviCinetique::Etat::Repos);
+  EXPECT_EQ(suivi.DernierZero(), TSuiviCinetique::IssueZero::Manquante);
+  EXPECT_EQ(suivi.BlancPour(Lambda).source, TSourceBlanc::LectureZero);
+  EXPECT_TRUE(pilote.actifs.empty());
+
   // A new showing drops the session's zero.
   suivi.FormActivate(reglages);
   EXPECT_EQ(suivi.BlancPour(Lambda).source, TSourceBlanc::LigneDeBase);

@@ -444,7 +444,6 @@ void TCinetiqueDlg::Echeance() {
 }
 
 void TCinetiqueDlg::ArretLiaison() {
-  if (!suivi_.EnCours()) return;
   suivi_.Coupe();
 }
 
