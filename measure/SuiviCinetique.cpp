@@ -9,14 +9,17 @@ constexpr int OctetsValeurReponse = 10;
 constexpr char TexteManquante[] = "manquante";
 }  // namespace
 
-double DureeEchangeLecture(int baud, int bitsDonnees, bool parite, int bitsStop, std::size_t longueurRequete) {
+double DureeEchangeLecture(int baud, int bitsDonnees, bool parite, int bitsStop,
+                           std::size_t longueurRequete) {
   const auto octets = static_cast<int>(2 * longueurRequete) + OctetsValeurReponse;
   return DureeTransmission(baud, bitsDonnees, parite, bitsStop, octets);
 }
 
 TSuiviCinetique::TSuiviCinetique(TPilote& pilote) : pilote_(pilote), lecteur_(pilote) {
   lecteur_.SurPositionne = [this] { Positionne(); };
-  lecteur_.SurLecture = [this](std::optional<double> brute, const std::string& pourquoi) { Lue(brute, pourquoi); };
+  lecteur_.SurLecture = [this](std::optional<double> brute, const std::string& pourquoi) {
+    Lue(brute, pourquoi);
+  };
   lecteur_.Attente = [this](bool attend) {
     if (Attente) Attente(attend);
   };

@@ -23,10 +23,10 @@ double DureeEchangeLecture(int baud, int bitsDonnees, bool parite, int bitsStop,
 
 struct TParametresCinetique {
   int lambda = 0;
-  double intervalle = 1;         // s
-  std::optional<double> duree;   // s: the readings planned up to this time,
-  std::optional<int> nombre;     // or this many readings
-  double dureeEchange = 0;       // s, see DureeEchangeLecture
+  double intervalle = 1;        // s
+  std::optional<double> duree;  // s: the readings planned up to this time,
+  std::optional<int> nombre;    // or this many readings
+  double dureeEchange = 0;      // s, see DureeEchangeLecture
 };
 
 class TSuiviCinetique {

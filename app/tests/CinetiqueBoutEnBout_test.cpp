@@ -79,7 +79,8 @@ TEST_F(CinetiqueBoutEnBout, LecturesAuRythmeDemandeEtConstanteDuSimulateur) {
   const TAjustementPremierOrdre fit = AjustePremierOrdre(l);
   ASSERT_TRUE(fit.ok) << fit.erreur;
   EXPECT_NEAR(fit.k, KReaction, 3 * fit.ecartTypeK);
-  EXPECT_TRUE(d.AjustementLbl->text().startsWith(QStringLiteral("k = "))) << d.AjustementLbl->text().toStdString();
+  EXPECT_TRUE(d.AjustementLbl->text().startsWith(QStringLiteral("k = ")))
+      << d.AjustementLbl->text().toStdString();
 
   ASSERT_TRUE(enregistre);
   const TLectureCinetiqueFichier lu = OuvreCinetique(chemin);

@@ -30,7 +30,9 @@ struct CinetiqueBanc {
     dlg.Horloge = [this] { return maintenant; };
     dlg.ProgrammeLecture = [this](std::optional<double> dans) { programme = dans; };
     dlg.DureeEchange = [this] { return echange; };
-    dlg.LigneDeBase = [this] { return avecLigneDeBase ? std::span<const double>(blanc) : std::span<const double>(); };
+    dlg.LigneDeBase = [this] {
+      return avecLigneDeBase ? std::span<const double>(blanc) : std::span<const double>();
+    };
     dlg.ConfirmeZero = [this] {
       ++questionsZero;
       return reponseZero;
@@ -59,7 +61,8 @@ struct CinetiqueBanc {
 
   int Occupes() const {
     const Tgraphe& g = dlg.Graphe();
-    return static_cast<int>(std::count_if(g.pointX.begin(), g.pointX.end(), [](double x) { return Tgraphe::SlotOccupe(x); }));
+    return static_cast<int>(
+        std::count_if(g.pointX.begin(), g.pointX.end(), [](double x) { return Tgraphe::SlotOccupe(x); }));
   }
 
   TFauxPilote pilote;
@@ -91,7 +94,8 @@ TEST(CinetiqueDlgTest, RunDrawsEachReadingShowsItInThePanelsMissingOnesNotDrawn)
   EXPECT_EQ(b.pilote.panelAbs, "A=0.4");
   EXPECT_EQ(b.dlg.Graphe().mondeX.nom.Texte(), "t");
   EXPECT_EQ(b.dlg.Graphe().mondeX.unite.Texte(), "s");
-  EXPECT_TRUE(b.dlg.StatutLbl->text().startsWith(QStringLiteral("Mesure terminée : 5 lectures (1 manquantes)")));
+  EXPECT_TRUE(
+      b.dlg.StatutLbl->text().startsWith(QStringLiteral("Mesure terminée : 5 lectures (1 manquantes)")));
   EXPECT_TRUE(b.dlg.EnregistrerBtn->isEnabled());
 }
 
@@ -102,7 +106,8 @@ TEST(CinetiqueDlgTest, StopAndLostLineKeepThePointsAndSaySo) {
     QString statut;
   };
   const std::vector<Cas> cas = {
-      {"Arrêter", [](TCinetiqueDlg& d) { d.ArreterBtn->click(); }, QStringLiteral("Mesure arrêtée : 2 lectures gardées")},
+      {"Arrêter", [](TCinetiqueDlg& d) { d.ArreterBtn->click(); },
+       QStringLiteral("Mesure arrêtée : 2 lectures gardées")},
       {"liaison perdue", [](TCinetiqueDlg& d) { d.ArretLiaison(); },
        QStringLiteral("Liaison perdue : mesure interrompue, 2 lectures gardées")},
   };
@@ -129,10 +134,31 @@ TEST(CinetiqueDlgTest, StopAndLostLineKeepThePointsAndSaySo) {
   }
 }
 
+TEST(CinetiqueDlgTest, ClosingMidRunStopsItWithNothingLeftOnTheLine) {
+  CinetiqueBanc b;
+  b.dlg.NombreRB->setChecked(true);
+  b.dlg.NombreSE->setValue(10);
+  b.dlg.DemarrerBtn->click();
+  b.pilote.Pompe(b.dlg);
+  b.maintenant += 1;
+  b.dlg.Echeance();  // a reading pending
+  Echap(b.dlg);
+  EXPECT_TRUE(b.dlg.isHidden());
+  EXPECT_FALSE(b.dlg.Suivi().EnCours());
+  EXPECT_TRUE(b.pilote.actifs.empty());
+  EXPECT_FALSE(b.programme.has_value());
+  EXPECT_EQ(b.dlg.Suivi().Serie().Lectures().size(), 1u);
+  // The next showing: the points are still there.
+  Ouvre(b.dlg);
+  EXPECT_EQ(b.Occupes(), 1);
+  EXPECT_TRUE(b.dlg.EnregistrerBtn->isEnabled());
+}
+
 TEST(CinetiqueDlgTest, IntervalShorterThanTheLineIsSaid) {
   CinetiqueBanc b;
   const QString tropCourt = QStringLiteral(
-      "Intervalle de 0.5 s plus court qu'une lecture sur la liaison (0.8 s) : les lectures se suivent au plus vite");
+      "Intervalle de 0.5 s plus court qu'une lecture sur la liaison (0.8 s) : les lectures se suivent au "
+      "plus vite");
   b.echange = 0.8;
   b.dlg.NombreRB->setChecked(true);
   b.dlg.NombreSE->setValue(3);
@@ -215,7 +241,8 @@ TEST(CinetiqueDlgTest, SlopeOverTheFirstReadingsAndFirstOrderFit) {
   b.Mesure(40, 1.0);
   EXPECT_DOUBLE_EQ(b.dlg.T1SE->value(), 0);
   EXPECT_NEAR(b.dlg.T2SE->value(), 4.0, 0.11) << "the first five readings";
-  EXPECT_TRUE(b.dlg.PenteLbl->text().startsWith(QStringLiteral("dA/dt = -0.02"))) << b.dlg.PenteLbl->text().toStdString();
+  EXPECT_TRUE(b.dlg.PenteLbl->text().startsWith(QStringLiteral("dA/dt = -0.02")))
+      << b.dlg.PenteLbl->text().toStdString();
   EXPECT_TRUE(b.dlg.PenteLbl->text().endsWith(QStringLiteral("(5 lectures)")));
   b.dlg.AjusterBtn->click();
   EXPECT_TRUE(b.dlg.AjustementLbl->text().startsWith(QStringLiteral("k = 0.05 s⁻¹ ± ")))
@@ -267,7 +294,8 @@ TEST(CinetiqueDlgTest, SavedSeriesReadBackWithCommentAndParameterAndExportColumn
   EXPECT_EQ(s.nomY, QByteArray("A"));
   EXPECT_EQ(s.colonneX.size(), 3u);
   EXPECT_FALSE(s.colonneY[1].has_value());
-  EXPECT_EQ(s.commentaire, QByteArray("essai \xe0 25 \xb0" "C"));
+  EXPECT_EQ(s.commentaire, QByteArray("essai \xe0 25 \xb0"
+                                      "C"));
   EXPECT_DOUBLE_EQ(s.valeurParam, 25);
   std::optional<SpectreExport> envoye;
   b.dlg.VersMesurial = [&envoye](SpectreExport e) {

@@ -30,7 +30,9 @@ class SuiviCinetiqueTest : public ::testing::Test {
     suivi.Horloge = [this] { return maintenant; };
     suivi.Programme = [this](std::optional<double> dans) { programmes.push_back(dans); };
     suivi.SurLecture = [this](const std::string& pourquoi) { pourquois.push_back(pourquoi); };
-    suivi.LigneDeBase = [this] { return avecLigneDeBase ? std::span<const double>(blanc) : std::span<const double>(); };
+    suivi.LigneDeBase = [this] {
+      return avecLigneDeBase ? std::span<const double>(blanc) : std::span<const double>();
+    };
     suivi.FormActivate(reglages);
   }
 

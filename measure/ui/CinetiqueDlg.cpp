@@ -80,8 +80,8 @@ QString DialogueEnregistrer(QWidget* parent, const char* titre, const QString& d
   QStringList l;
   for (const char* f : filtres) l << QString::fromUtf8(f);
   QString filtre;
-  const QString chemin =
-      QFileDialog::getSaveFileName(parent, QString::fromUtf8(titre), dossier, l.join(QStringLiteral(";;")), &filtre);
+  const QString chemin = QFileDialog::getSaveFileName(parent, QString::fromUtf8(titre), dossier,
+                                                      l.join(QStringLiteral(";;")), &filtre);
   return AvecSuffixe(chemin, filtre);
 }
 
@@ -389,8 +389,9 @@ QString TCinetiqueDlg::Statut() const {
   const double intervalle = enCours ? suivi_.Parametres().intervalle : IntervalleSE->value();
   const double echange = enCours ? suivi_.Parametres().dureeEchange : (DureeEchange ? DureeEchange() : 0);
   if (TPlanningLectures(intervalle, echange).IntervalleTropCourt()) {
-    lignes << QStringLiteral("Intervalle de %1 s plus court qu'une lecture sur la liaison (%2 s) : "
-                             "les lectures se suivent au plus vite")
+    lignes << QStringLiteral(
+                  "Intervalle de %1 s plus court qu'une lecture sur la liaison (%2 s) : "
+                  "les lectures se suivent au plus vite")
                   .arg(Significatif(intervalle), Significatif(echange));
   }
   return lignes.join(QLatin1Char('\n'));
@@ -502,8 +503,8 @@ void TCinetiqueDlg::NouvelleLecture() {
   const std::vector<TLectureCinetique>& l = suivi_.Serie().Lectures();
   const std::size_t rang = l.size() - 1;
   const bool enMinutes = l.back().t > kSecondesAvantMinutes;
-  if (l.size() > static_cast<std::size_t>(NbSlots) * static_cast<std::size_t>(pas_) || enMinutes != minutes_ ||
-      BornesDepassees(l.back())) {
+  if (l.size() > static_cast<std::size_t>(NbSlots) * static_cast<std::size_t>(pas_) ||
+      enMinutes != minutes_ || BornesDepassees(l.back())) {
     while (l.size() > static_cast<std::size_t>(NbSlots) * static_cast<std::size_t>(pas_)) pas_ *= 2;
     minutes_ = enMinutes;
     BornesPourSerie();
@@ -523,8 +524,8 @@ void TCinetiqueDlg::PlacePoint(std::size_t rang) {
   const TLectureCinetique& l = suivi_.Serie().Lectures()[rang];
   if (!l.absorbance) return;  // missing: its slot stays empty
   const double x = minutes_ ? l.t / SecondesParMinute : l.t;
-  graphe_.PlacePoint(static_cast<int>(rang / static_cast<std::size_t>(pas_)), x == 0 ? Tgraphe::PointAZeroNm : x,
-                     *l.absorbance);
+  graphe_.PlacePoint(static_cast<int>(rang / static_cast<std::size_t>(pas_)),
+                     x == 0 ? Tgraphe::PointAZeroNm : x, *l.absorbance);
 }
 
 bool TCinetiqueDlg::BornesDepassees(const TLectureCinetique& l) const {
@@ -620,8 +621,9 @@ void TCinetiqueDlg::AjusterBtnClick() {
     return;
   }
   AjustementLbl->setText(QStringLiteral("k = %1 s⁻¹ ± %2, t½ = %3 s, A0 = %4, A∞ = %5, RMS = %6")
-                             .arg(Significatif(fit.k), Significatif(fit.ecartTypeK), Significatif(fit.demiVie),
-                                  Significatif(fit.a0), Significatif(fit.aInfini), Significatif(fit.rmsResidus)));
+                             .arg(Significatif(fit.k), Significatif(fit.ecartTypeK),
+                                  Significatif(fit.demiVie), Significatif(fit.a0), Significatif(fit.aInfini),
+                                  Significatif(fit.rmsResidus)));
 }
 
 TFichierSpectre TCinetiqueDlg::Faits() const {
@@ -721,7 +723,8 @@ bool TCinetiqueDlg::ImprimeSur(QPrinter& imprimante) {
   const QSize page = imprimante.pageLayout().paintRectPixels(imprimante.resolution()).size();
   const double echelle = std::max(1.0, page.height() / HauteurLogiquePage);
   peintre.scale(echelle, echelle);
-  const QRect logique(0, 0, static_cast<int>(page.width() / echelle), static_cast<int>(page.height() / echelle));
+  const QRect logique(0, 0, static_cast<int>(page.width() / echelle),
+                      static_cast<int>(page.height() / echelle));
   const QString legende = QStringLiteral("Cinétique à %1 nm").arg(suivi_.Serie().Lambda());
   DessinePage(graphe_, peintre, logique, legende, EditTitre->text());
   return peintre.end();

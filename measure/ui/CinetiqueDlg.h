@@ -152,10 +152,10 @@ class TCinetiqueDlg : public TDialogueMesure {
   QTimer minuteurReponse_;
   Tgraphe graphe_;
   std::unique_ptr<TGrapheEnCache> cache_;
-  int pas_ = 1;          // every pas_-th reading has a point slot
+  int pas_ = 1;           // every pas_-th reading has a point slot
   bool minutes_ = false;  // time axis in minutes
-  QString message_;      // the last run's end, a refused blank...
+  QString message_;       // the last run's end, a refused blank...
   QString dossier_;
-  bool zeroDemande_ = false;  // a "Zéro" is on its way
+  bool zeroDemande_ = false;   // a "Zéro" is on its way
   bool courseLancee_ = false;  // a run started whose end is not yet told
 };
