@@ -35,6 +35,7 @@ Fenetres::Fenetres(TFormDDE::AfficheMessage messages)
           SpectreMain->Pilote, TVueBlanc{Spectro().BlancDebut, Spectro().BlancFin, Spectro().Blanc},
           Reglages())),
       CommandeDlg(std::make_unique<TCommandeDlg>(SpectreMain->Pilote, Reglages())),
+      CinetiqueDlg(std::make_unique<TCinetiqueDlg>(SpectreMain->Pilote, Reglages())),
       ConstanteDlg(std::make_unique<TConstanteDlg>()),
       Export(std::make_unique<LienExport>(*SpectreMain, Spectro(), *FormDDE, *ConstanteDlg)),
       Fichiers(std::make_unique<TFichiersFenetre>(*SpectreMain, Spectro())) {
@@ -53,6 +54,10 @@ Fenetres::Fenetres(TFormDDE::AfficheMessage messages)
   dialogues.ArretBlanc = [d = BlancDlg.get()] { d->reject(); };
   dialogues.ArretSpectre = [d = SpectreDlg.get()] { d->StopBtnClick(); };
   dialogues.ArretCommande = [d = CommandeDlg.get()] { d->reject(); };
+  dialogues.CinetiqueDlg = CinetiqueDlg.get();
+  dialogues.DonneeCinetique = [d = CinetiqueDlg.get()](uint16_t handle) { d->DonneeRecue(handle); };
+  // A kinetics run keeps its readings and its dialog stays open to save them.
+  dialogues.ArretCinetique = [d = CinetiqueDlg.get()] { d->ArretLiaison(); };
   dialogues.StatutSpectre = [d = SpectreDlg.get()] { return d->Statut(); };
   dialogues.EnvoieDonnees = [lien = Export.get()] { lien->EnvoieDonnees(); };
   SpectreMain->FixeDialogues(dialogues);
@@ -71,6 +76,21 @@ Fenetres::Fenetres(TFormDDE::AfficheMessage messages)
   };
   SpectreMain->LimitesInstrument = [d = SpectreDlg.get()](int miniL, int maxiL) {
     d->LimitesInstrument(miniL, maxiL);
+  };
+  CinetiqueDlg->VersMesurial = [lien = Export.get()](SpectreExport mesure) {
+    return lien->EnvoieMesure(std::move(mesure));
+  };
+  CinetiqueDlg->LigneDeBase = [principale = SpectreMain.get()] {
+    return principale->BlancFait ? std::span<const double>(Spectro().Blanc) : std::span<const double>();
+  };
+  CinetiqueDlg->DureeEchange = [] {
+    const Tspectro& s = Spectro();
+    return DureeEchangeLecture(s.Baud, s.DataBits, s.Parity != TParite::Aucune, s.StopBits, s.GetAbs.size());
+  };
+  CinetiqueDlg->Provenance = [principale = SpectreMain.get()](TFichierSpectre& fichier) {
+    const TProtocole::TIdentification& id = principale->Identification;
+    FixeProvenance(fichier, id.nom, id.numero, id.version, {Spectro().Debut, Spectro().Fin},
+                   {Spectro().BlancDebut, Spectro().BlancFin});
   };
   ChoixSpectroDlg->PortPresent = [](int n) {
     return n > 0 && n <= 0xFFFF && IsPortAvailable(static_cast<uint16_t>(n));

@@ -15,6 +15,7 @@
 #include "export/TFormDDE.h"
 #include "instrument/ChoixSpectro.h"
 #include "measure/ui/BlancDlg.h"
+#include "measure/ui/CinetiqueDlg.h"
 #include "measure/ui/CommandeDlg.h"
 #include "measure/ui/SpectreDlg.h"
 
@@ -32,6 +33,7 @@ struct Fenetres {
   std::unique_ptr<TChoixSpectroDlg> ChoixSpectroDlg;
   std::unique_ptr<TBlancDlg> BlancDlg;
   std::unique_ptr<TCommandeDlg> CommandeDlg;
+  std::unique_ptr<TCinetiqueDlg> CinetiqueDlg;
   std::unique_ptr<TConstanteDlg> ConstanteDlg;
 
   // "Vers Mesurial": the export built from the main window's graph.
