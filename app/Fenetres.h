@@ -16,6 +16,7 @@
 #include "instrument/ChoixSpectro.h"
 #include "measure/ui/BlancDlg.h"
 #include "measure/ui/CommandeDlg.h"
+#include "measure/ui/EtalonnageDlg.h"
 #include "measure/ui/SpectreDlg.h"
 
 // The window set, created once in this order, main window first, and kept
@@ -38,4 +39,6 @@ struct Fenetres {
   std::unique_ptr<LienExport> Export;
   // "Enregistrer…", "Ouvrir…", "Image…", "Imprimer…" of the main window.
   std::unique_ptr<TFichiersFenetre> Fichiers;
+  // "Étalonnage…": standards and unknowns at one wavelength.
+  std::unique_ptr<TEtalonnageDlg> EtalonnageDlg;
 };
