@@ -6,10 +6,12 @@
 
 #include <QTest>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "app/tests/FenetresSimulateur.h"
+#include "graph/Graphker.h"
 #include "tools/zelor-sim/ModeleSpectre.h"
 
 namespace {
@@ -67,12 +69,20 @@ TEST_F(EtalonnageBoutEnBout, EtalonsEtInconnusSuiventLeModele) {
   const std::vector<double> etalons = {0.25, 0.5, 1.0, 1.5};
   const std::vector<double> inconnus = {0.8, 2.0};
 
+  // A spectrum on the main window's graph, its highest point at 420 nm:
+  // the calibration opens there.
+  Tgraphe& g = *Principale().Graphe;
+  g.modeTrace = mtCourbe;
+  g.premier = 400;
+  g.dernier = 450;
+  for (int w = g.premier; w <= g.dernier; ++w) g.spectre[w] = 1 - std::abs(w - kLambda) / 100.0;
+
   TEtalonnageDlg& d = *fenetres->EtalonnageDlg;
   d.Message = [this](const QString& t) { Note(t); };
   Execute(
       d, [&] { Principale().EtalonnageBtnClick(); },
       [&] {
-        d.LambdaSE->setValue(kLambda);
+        EXPECT_EQ(d.LambdaSE->value(), kLambda);
         EXPECT_EQ(d.BlancLbl->text(), QStringLiteral("Blanc : ligne de base à 420 nm"));
         d.UniteEdit->setText(QStringLiteral("mmol/L"));
         for (double c : etalons) {

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QPrinter>
 #include <QTemporaryDir>
 
 #include <array>
@@ -355,6 +356,18 @@ TEST(EtalonnageDlgTest, PictureOfThePlot) {
   EXPECT_FALSE(b.dlg->EcritImageSous(dossier.filePath(QStringLiteral("trace.bmp")), QSize(400, 300)));
   ASSERT_EQ(b.messages.size(), 1u);
   EXPECT_TRUE(b.messages[0].startsWith(QStringLiteral("Image non écrite"))) << b.messages[0].toStdString();
+
+  // The printed page, through a PDF printer.
+  const QString pdf = dossier.filePath(QStringLiteral("page.pdf"));
+  b.dlg->ChoisitImprimante = [&](QPrinter& imprimante) {
+    imprimante.setOutputFormat(QPrinter::PdfFormat);
+    imprimante.setOutputFileName(pdf);
+    return true;
+  };
+  b.dlg->ImprimerBtn->click();
+  QFile page(pdf);
+  ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(page.read(5).startsWith("%PDF"));
 }
 
 TEST(EtalonnageDlgTest, ClosingDuringAMeasureDropsIt) {

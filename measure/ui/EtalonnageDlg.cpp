@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -34,15 +33,19 @@ namespace {
 // The plot: a cross of five points for each standard, the line as a row of
 // points, all through the graph kernel so that pictures and prints show the
 // same.
-constexpr int kPointsDroite = 200;
-constexpr int kPointsCroix = 5;
-// Arms of a standard's cross, as a fraction of each axis' span.
-constexpr double kBrasCroix = 0.015;
+constexpr int kPointsDroite = 120;
+// Points of each arm of a standard's cross, their step a fraction of each
+// axis' span.
+constexpr int kPointsBras = 3;
+constexpr int kPointsCroix = 1 + 4 * kPointsBras;
+constexpr double kPasCroix = 0.006;
 // The axes go this much beyond the highest concentration and absorbance.
 constexpr double kMargeAxes = 1.1;
 // A printed page is drawn at about this many device pixels high.
 constexpr double kHauteurLogiquePage = 900;
 constexpr int kLargeurTrace = 360;
+constexpr int kLargeurTableaux = 440;
+constexpr int kEspaceChamps = 24;
 constexpr int kHauteurTrace = 260;
 
 constexpr char kFiltreEtalonnage[] = "Étalonnage CSV (*.csv)";
@@ -184,18 +187,30 @@ void TEtalonnageDlg::CreeControles() {
   LecturesSE->setValue(kLecturesParMesureDefaut);
   UniteEdit = new QLineEdit(this);
   UniteEdit->setPlaceholderText(QStringLiteral("mol/L"));
-  auto* haut = new QFormLayout;
+  auto etiquette = [this](const QString& texte, QWidget* champ) {
+    auto* l = new QLabel(texte, this);
+    l->setBuddy(champ);
+    return l;
+  };
+  auto* haut = new QVBoxLayout;
   auto* ligneLambda = new QHBoxLayout;
+  ligneLambda->addWidget(etiquette(QStringLiteral("&Longueur d'onde :"), LambdaSE));
   ligneLambda->addWidget(LambdaSE);
   ligneLambda->addWidget(
       new QLabel(QStringLiteral("(changer de longueur d'onde efface les absorbances mesurées)"), this), 1);
-  haut->addRow(QStringLiteral("&Longueur d'onde :"), ligneLambda);
+  haut->addLayout(ligneLambda);
   auto* ligneBlanc = new QHBoxLayout;
   ligneBlanc->addWidget(BlancLbl, 1);
   ligneBlanc->addWidget(ZeroBtn);
-  haut->addRow(ligneBlanc);
-  haut->addRow(QStringLiteral("Lectures par &mesure :"), LecturesSE);
-  haut->addRow(QStringLiteral("&Unité de concentration :"), UniteEdit);
+  haut->addLayout(ligneBlanc);
+  auto* ligneMesure = new QHBoxLayout;
+  ligneMesure->addWidget(etiquette(QStringLiteral("Lectures par &mesure :"), LecturesSE));
+  ligneMesure->addWidget(LecturesSE);
+  ligneMesure->addSpacing(kEspaceChamps);
+  ligneMesure->addWidget(etiquette(QStringLiteral("&Unité de concentration :"), UniteEdit));
+  ligneMesure->addWidget(UniteEdit);
+  ligneMesure->addStretch();
+  haut->addLayout(ligneMesure);
 
   StatutLbl = new QLabel(this);
   EnregistrerBtn = new QPushButton(QStringLiteral("Enregistrer l'étalonnage"), this);
@@ -267,10 +282,12 @@ QWidget* TEtalonnageDlg::CreeTableaux() {
   for (QTableWidget* t : {EtalonsTbl, InconnusTbl}) {
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
     t->setSelectionMode(QAbstractItemView::SingleSelection);
+    t->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     t->horizontalHeader()->setStretchLastSection(true);
     t->verticalHeader()->setVisible(true);
   }
   auto* gauche = new QSplitter(Qt::Vertical, this);
+  gauche->setMinimumWidth(kLargeurTableaux);
   gauche->addWidget(etalons);
   gauche->addWidget(inconnus);
   auto* partage = new QSplitter(Qt::Horizontal, this);
@@ -608,15 +625,16 @@ void TEtalonnageDlg::MajGraphe() {
   }
   // Crosses while they fit; past that each standard is one point.
   const bool croix = slot + kPointsCroix * static_cast<int>(etalons.size()) <= NbSlots;
-  const double bx = (graphe_.mondeX.maxi - graphe_.mondeX.mini) * kBrasCroix;
-  const double by = (graphe_.mondeY.maxi - graphe_.mondeY.mini) * kBrasCroix;
+  const double px = (graphe_.mondeX.maxi - graphe_.mondeX.mini) * kPasCroix;
+  const double py = (graphe_.mondeY.maxi - graphe_.mondeY.mini) * kPasCroix;
   for (const TEtalon& e : etalons) {
     graphe_.PlacePoint(slot++, e.concentration, e.absorbance);
-    if (!croix) continue;
-    graphe_.PlacePoint(slot++, e.concentration - bx, e.absorbance);
-    graphe_.PlacePoint(slot++, e.concentration + bx, e.absorbance);
-    graphe_.PlacePoint(slot++, e.concentration, e.absorbance - by);
-    graphe_.PlacePoint(slot++, e.concentration, e.absorbance + by);
+    for (int pas = 1; croix && pas <= kPointsBras; ++pas) {
+      graphe_.PlacePoint(slot++, e.concentration - pas * px, e.absorbance);
+      graphe_.PlacePoint(slot++, e.concentration + pas * px, e.absorbance);
+      graphe_.PlacePoint(slot++, e.concentration, e.absorbance - pas * py);
+      graphe_.PlacePoint(slot++, e.concentration, e.absorbance + pas * py);
+    }
   }
   TraceBox->update();
 }
