@@ -40,7 +40,8 @@ Fenetres::Fenetres(TFormDDE::AfficheMessage messages)
       Export(std::make_unique<LienExport>(*SpectreMain, Spectro(), *FormDDE, *ConstanteDlg)),
       Fichiers(std::make_unique<TFichiersFenetre>(*SpectreMain, Spectro())),
       EtalonnageDlg(std::make_unique<TEtalonnageDlg>(
-          SpectreMain->Pilote, TVueBlanc{Spectro().BlancDebut, Spectro().BlancFin, Spectro().Blanc}, Reglages())) {
+          SpectreMain->Pilote, TVueBlanc{Spectro().BlancDebut, Spectro().BlancFin, Spectro().Blanc},
+          Reglages())) {
   DialoguesPrincipale dialogues;
   dialogues.AboutBox = AboutBox.get();
   dialogues.ChoixSpectroDlg = ChoixSpectroDlg.get();

@@ -12,7 +12,9 @@ TSuiviEtalonnage::TSuiviEtalonnage(TPilote& pilote) : pilote_(pilote), lecture_(
     pilote_.FixePanelLambda(TexteLambda(lecture_.LambdaSpectro()));
     if (serie_) lecture_.Lit();
   };
-  lecture_.SurLecture = [this](std::optional<double> brute, const std::string& pourquoi) { Lue(brute, pourquoi); };
+  lecture_.SurLecture = [this](std::optional<double> brute, const std::string& pourquoi) {
+    Lue(brute, pourquoi);
+  };
 }
 
 void TSuiviEtalonnage::FormActivate(const TReglages& reglages) {

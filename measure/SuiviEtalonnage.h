@@ -14,7 +14,7 @@
 #include "measure/LectureLambda.h"
 
 struct TLigneEtalon {
-  std::optional<double> concentration;    // empty until the user types one
+  std::optional<double> concentration;     // empty until the user types one
   std::optional<TMoyenneLectures> mesure;  // absorbance minus the blank
   int manquantes = 0;                      // readings of the last measure left out
 };
@@ -32,9 +32,9 @@ enum class TCibleMesure { Zero, Etalon, Inconnu };
 struct TFinSerie {
   TCibleMesure cible = TCibleMesure::Etalon;
   int ligne = 0;
-  bool ok = false;          // at least one reading
-  int manquantes = 0;       // readings left out
-  std::string pourquoi;     // the last missing reading's reason
+  bool ok = false;       // at least one reading
+  int manquantes = 0;    // readings left out
+  std::string pourquoi;  // the last missing reading's reason
 };
 
 class TSuiviEtalonnage {

@@ -37,7 +37,8 @@ struct EtalonnageBanc {
       return std::to_string(cuve.fond + cuve.pente * cuve.concentration);
     };
     ligneDeBase.fill(ValeurIndefinie);
-    dlg = std::make_unique<TEtalonnageDlg>(pilote, TVueBlanc{blancDebut, blancFin, ligneDeBase}, [this] { return reglages; });
+    dlg = std::make_unique<TEtalonnageDlg>(pilote, TVueBlanc{blancDebut, blancFin, ligneDeBase},
+                                           [this] { return reglages; });
     dlg->Message = [this](const QString& t) { messages.push_back(t); };
     dlg->Confirme = [this](const QString& t) {
       questions.push_back(t);
@@ -153,7 +154,8 @@ TEST(EtalonnageDlgTest, StandardsGiveTheLineAndUnknownsTheirConcentration) {
   ASSERT_TRUE(d.ok) << d.erreur;
   EXPECT_NEAR(d.pente, 0.25, 1e-6);
   EXPECT_NEAR(d.r2, 1, 1e-9);
-  EXPECT_TRUE(b.dlg->DroiteLbl->text().startsWith(QStringLiteral("A = 0.25 × c"))) << b.dlg->DroiteLbl->text().toStdString();
+  EXPECT_TRUE(b.dlg->DroiteLbl->text().startsWith(QStringLiteral("A = 0.25 × c")))
+      << b.dlg->DroiteLbl->text().toStdString();
   EXPECT_EQ(b.Texte(b.dlg->EtalonsTbl, 2, TEtalonnageDlg::ColAbsorbance), QStringLiteral("1"));
   EXPECT_EQ(b.Texte(b.dlg->EtalonsTbl, 2, TEtalonnageDlg::ColLectures), QStringLiteral("3"));
   EXPECT_EQ(b.dlg->Graphe().modeTrace, mtPoints);
@@ -191,7 +193,8 @@ TEST(EtalonnageDlgTest, StandardsGiveTheLineAndUnknownsTheirConcentration) {
   EXPECT_EQ(envoye->nomX, "c");
   EXPECT_EQ(envoye->nomY, "A");
   EXPECT_EQ(envoye->uniteX, "mg/L");
-  EXPECT_TRUE(envoye->commentaire.startsWith("\xc9talonnage \xe0 520 nm")) << envoye->commentaire.toStdString();
+  EXPECT_TRUE(envoye->commentaire.startsWith("\xc9talonnage \xe0 520 nm"))
+      << envoye->commentaire.toStdString();
   EXPECT_EQ(x, concentrations);
   ASSERT_EQ(y.size(), 4u);
   EXPECT_NEAR(*y[0], 0.25, 1e-6);
@@ -205,7 +208,8 @@ TEST(EtalonnageDlgTest, MissingReadingsAreLeftOutAndCounted) {
   b.pilote.lecture = [&](int) { return ++appel == 2 ? std::string("OVER") : std::string("0.52"); };
   b.MesureEtalon(ligne, 2);
   EXPECT_EQ(b.Texte(b.dlg->EtalonsTbl, ligne, TEtalonnageDlg::ColAbsorbance), QStringLiteral("0.52"));
-  EXPECT_EQ(b.Texte(b.dlg->EtalonsTbl, ligne, TEtalonnageDlg::ColLectures), QStringLiteral("2 (1 manquante(s))"));
+  EXPECT_EQ(b.Texte(b.dlg->EtalonsTbl, ligne, TEtalonnageDlg::ColLectures),
+            QStringLiteral("2 (1 manquante(s))"));
   EXPECT_TRUE(b.messages.empty());
 
   // All missing: the row keeps its value and the user is told why.
@@ -227,7 +231,8 @@ TEST(EtalonnageDlgTest, MissingReadingsAreLeftOutAndCounted) {
   EXPECT_TRUE(b.dlg->Suivi().Libre());
   EXPECT_FALSE(b.dlg->Delai->isActive());
   ASSERT_EQ(b.messages.size(), 2u);
-  EXPECT_EQ(b.messages[1], QStringLiteral("Aucune lecture valable (pas de réponse) : la ligne reste inchangée."));
+  EXPECT_EQ(b.messages[1],
+            QStringLiteral("Aucune lecture valable (pas de réponse) : la ligne reste inchangée."));
 }
 
 TEST(EtalonnageDlgTest, LineRefusedAndUnknownsWaitForIt) {
@@ -238,10 +243,18 @@ TEST(EtalonnageDlgTest, LineRefusedAndUnknownsWaitForIt) {
   };
   const std::vector<Cas> cas = {
       {"aucun", {}, "Il faut des étalons à au moins deux concentrations différentes."},
-      {"une concentration", {{"1", 0.2}, {"1", 0.21}}, "Il faut des étalons à au moins deux concentrations différentes."},
-      {"pente nulle", {{"1", 0}, {"2", 0}}, "La pente de la droite d'étalonnage est nulle : elle ne donne aucune concentration."},
-      {"non mesure", {{"1", -1}, {"2", 0.4}}, "Il faut des étalons à au moins deux concentrations différentes."},
-      {"concentration illisible", {{"abc", 0.2}, {"2", 0.4}}, "Il faut des étalons à au moins deux concentrations différentes."},
+      {"une concentration",
+       {{"1", 0.2}, {"1", 0.21}},
+       "Il faut des étalons à au moins deux concentrations différentes."},
+      {"pente nulle",
+       {{"1", 0}, {"2", 0}},
+       "La pente de la droite d'étalonnage est nulle : elle ne donne aucune concentration."},
+      {"non mesure",
+       {{"1", -1}, {"2", 0.4}},
+       "Il faut des étalons à au moins deux concentrations différentes."},
+      {"concentration illisible",
+       {{"abc", 0.2}, {"2", 0.4}},
+       "Il faut des étalons à au moins deux concentrations différentes."},
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
@@ -258,10 +271,12 @@ TEST(EtalonnageDlgTest, LineRefusedAndUnknownsWaitForIt) {
     b.dlg->AjouterInconnuBtn->click();
     b.dlg->MesurerInconnuBtn->click();
     ASSERT_FALSE(b.messages.empty());
-    EXPECT_EQ(b.messages.back(), QStringLiteral("Pas de droite d'étalonnage : ") + QString::fromStdString(c.erreur));
-    EXPECT_EQ(Compte(b.pilote.journal, "ABS"), static_cast<long>(std::count_if(c.etalons.begin(), c.etalons.end(),
-                                                                             [](auto& e) { return e.second >= 0; })) *
-                                                   kLecturesParMesureDefaut);
+    EXPECT_EQ(b.messages.back(),
+              QStringLiteral("Pas de droite d'étalonnage : ") + QString::fromStdString(c.erreur));
+    EXPECT_EQ(Compte(b.pilote.journal, "ABS"),
+              static_cast<long>(
+                  std::count_if(c.etalons.begin(), c.etalons.end(), [](auto& e) { return e.second >= 0; })) *
+                  kLecturesParMesureDefaut);
   }
 }
 
@@ -323,8 +338,10 @@ TEST(EtalonnageDlgTest, SavedCalibrationOpensAgainWithoutItsBlank) {
   EXPECT_EQ(b.dlg->LambdaSE->value(), 520);
   EXPECT_EQ(b.dlg->UniteEdit->text(), QStringLiteral("mol/L"));
   EXPECT_TRUE(b.dlg->OrdonneeRB->isChecked());
-  EXPECT_EQ(b.dlg->StatutLbl->text(), QStringLiteral("Étalonnage ouvert : lire le blanc (Zéro) avant de mesurer"));
-  EXPECT_EQ(b.dlg->Suivi().Blanc().source, TSourceBlanc::LigneDeBase) << "the Zéro reading of another day is gone";
+  EXPECT_EQ(b.dlg->StatutLbl->text(),
+            QStringLiteral("Étalonnage ouvert : lire le blanc (Zéro) avant de mesurer"));
+  EXPECT_EQ(b.dlg->Suivi().Blanc().source, TSourceBlanc::LigneDeBase)
+      << "the Zéro reading of another day is gone";
   const std::vector<TEtalon> ouverts = b.dlg->Suivi().EtalonsMesures();
   ASSERT_EQ(ouverts.size(), enregistres.size());
   for (std::size_t i = 0; i < ouverts.size(); ++i) {
@@ -340,7 +357,8 @@ TEST(EtalonnageDlgTest, SavedCalibrationOpensAgainWithoutItsBlank) {
   autre.close();
   EXPECT_FALSE(b.dlg->OuvreFichier(autre.fileName()));
   ASSERT_EQ(b.messages.size(), 1u);
-  EXPECT_TRUE(b.messages[0].startsWith(QStringLiteral("Impossible d'ouvrir « autre.csv »"))) << b.messages[0].toStdString();
+  EXPECT_TRUE(b.messages[0].startsWith(QStringLiteral("Impossible d'ouvrir « autre.csv »")))
+      << b.messages[0].toStdString();
   EXPECT_EQ(b.dlg->Suivi().etalons.size(), 3u);
 }
 

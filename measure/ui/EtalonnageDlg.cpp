@@ -125,15 +125,15 @@ TEtalonnageDlg::TEtalonnageDlg(TPilote& pilote, TVueBlanc blanc, std::function<T
   ChoisitFichier = [this](Choix choix, const QString& dossier) -> QString {
     switch (choix) {
       case Choix::Enregistrer: {
-        QString chemin = QFileDialog::getSaveFileName(this, QStringLiteral("Enregistrer l'étalonnage"), dossier,
-                                                      QString::fromUtf8(kFiltreEtalonnage));
+        QString chemin = QFileDialog::getSaveFileName(this, QStringLiteral("Enregistrer l'étalonnage"),
+                                                      dossier, QString::fromUtf8(kFiltreEtalonnage));
         if (!chemin.isEmpty() && QFileInfo(chemin).suffix().isEmpty()) chemin += QStringLiteral(".csv");
         return chemin;
       }
       case Choix::Ouvrir:
-        return QFileDialog::getOpenFileName(this, QStringLiteral("Ouvrir un étalonnage"), dossier,
-                                            QString::fromUtf8(kFiltreEtalonnage) +
-                                                QStringLiteral(";;Tous les fichiers (*)"));
+        return QFileDialog::getOpenFileName(
+            this, QStringLiteral("Ouvrir un étalonnage"), dossier,
+            QString::fromUtf8(kFiltreEtalonnage) + QStringLiteral(";;Tous les fichiers (*)"));
       case Choix::Image: {
         QString chemin = QFileDialog::getSaveFileName(this, QStringLiteral("Image de l'étalonnage"), dossier,
                                                       QString::fromUtf8(kFiltreImages));
@@ -237,8 +237,8 @@ void TEtalonnageDlg::CreeControles() {
 QWidget* TEtalonnageDlg::CreeTableaux() {
   auto* etalons = new QGroupBox(QStringLiteral("Étalons"), this);
   EtalonsTbl = new QTableWidget(0, 4, etalons);
-  EtalonsTbl->setHorizontalHeaderLabels(
-      {QStringLiteral("Concentration"), QStringLiteral("Absorbance"), QStringLiteral("Écart type"), QStringLiteral("N")});
+  EtalonsTbl->setHorizontalHeaderLabels({QStringLiteral("Concentration"), QStringLiteral("Absorbance"),
+                                         QStringLiteral("Écart type"), QStringLiteral("N")});
   AjouterEtalonBtn = new QPushButton(QStringLiteral("Ajouter"), etalons);
   SupprimerEtalonBtn = new QPushButton(QStringLiteral("Supprimer"), etalons);
   MesurerEtalonBtn = new QPushButton(QStringLiteral("Mesurer"), etalons);
@@ -251,7 +251,8 @@ QWidget* TEtalonnageDlg::CreeTableaux() {
   DroiteLbl = new QLabel(etalons);
   DroiteLbl->setWordWrap(true);
   auto* boutonsEtalons = new QHBoxLayout;
-  for (QPushButton* b : {AjouterEtalonBtn, SupprimerEtalonBtn, MesurerEtalonBtn}) boutonsEtalons->addWidget(b);
+  for (QPushButton* b : {AjouterEtalonBtn, SupprimerEtalonBtn, MesurerEtalonBtn})
+    boutonsEtalons->addWidget(b);
   boutonsEtalons->addStretch();
   auto* modele = new QHBoxLayout;
   modele->addWidget(OrigineRB);
@@ -273,7 +274,8 @@ QWidget* TEtalonnageDlg::CreeTableaux() {
   SupprimerInconnuBtn = new QPushButton(QStringLiteral("Supprimer"), inconnus);
   MesurerInconnuBtn = new QPushButton(QStringLiteral("Mesurer"), inconnus);
   auto* boutonsInconnus = new QHBoxLayout;
-  for (QPushButton* b : {AjouterInconnuBtn, SupprimerInconnuBtn, MesurerInconnuBtn}) boutonsInconnus->addWidget(b);
+  for (QPushButton* b : {AjouterInconnuBtn, SupprimerInconnuBtn, MesurerInconnuBtn})
+    boutonsInconnus->addWidget(b);
   boutonsInconnus->addStretch();
   auto* colonneInconnus = new QVBoxLayout(inconnus);
   colonneInconnus->addWidget(InconnusTbl, 1);
@@ -435,8 +437,9 @@ void TEtalonnageDlg::FinMesure(const TFinSerie& fin) {
   if (!fin.ok) {
     StatutLbl->setText(QStringLiteral("Aucune lecture valable"));
     Message(QStringLiteral("Aucune lecture valable (%1) : %2")
-                .arg(pourquoi, fin.cible == TCibleMesure::Zero ? QStringLiteral("le blanc reste inchangé.")
-                                                               : QStringLiteral("la ligne reste inchangée.")));
+                .arg(pourquoi, fin.cible == TCibleMesure::Zero
+                                   ? QStringLiteral("le blanc reste inchangé.")
+                                   : QStringLiteral("la ligne reste inchangée.")));
   } else if (fin.manquantes > 0) {
     StatutLbl->setText(QStringLiteral("Mesure faite : %1 lecture(s) manquante(s) laissée(s) de côté (%2)")
                            .arg(fin.manquantes)
@@ -484,7 +487,8 @@ void TEtalonnageDlg::ConcentrationEditee(QTableWidgetItem* item) {
   const QString texte = item->text().trimmed();
   std::optional<double> c = LitNombre(texte);
   if (!texte.isEmpty() && (!c || *c < 0)) {
-    StatutLbl->setText(QStringLiteral("Concentration « %1 » invalide : un nombre positif ou nul est attendu").arg(texte));
+    StatutLbl->setText(
+        QStringLiteral("Concentration « %1 » invalide : un nombre positif ou nul est attendu").arg(texte));
     c.reset();
   }
   suivi_.etalons[item->row()].concentration = c;
@@ -513,7 +517,8 @@ void TEtalonnageDlg::RemplitEtalons() {
   EtalonsTbl->setRowCount(static_cast<int>(suivi_.etalons.size()));
   for (int i = 0; i < static_cast<int>(suivi_.etalons.size()); ++i) {
     const TLigneEtalon& e = suivi_.etalons[i];
-    EtalonsTbl->setItem(i, ColConcentration, Cellule(e.concentration ? Court(*e.concentration) : QString(), true));
+    EtalonsTbl->setItem(i, ColConcentration,
+                        Cellule(e.concentration ? Court(*e.concentration) : QString(), true));
     QString n;
     if (e.mesure) {
       n = QString::number(e.mesure->lectures);
@@ -564,7 +569,8 @@ void TEtalonnageDlg::MajBlanc() {
       BlancLbl->setText(QStringLiteral("Blanc : ligne de base à %1 nm").arg(lambda));
       break;
     case TSourceBlanc::LectureZero:
-      BlancLbl->setText(QStringLiteral("Blanc : lecture Zéro à %1 nm (A=%2)").arg(lambda).arg(Nombre(b.valeur)));
+      BlancLbl->setText(
+          QStringLiteral("Blanc : lecture Zéro à %1 nm (A=%2)").arg(lambda).arg(Nombre(b.valeur)));
       break;
     case TSourceBlanc::Aucun:
       BlancLbl->setText(QStringLiteral("Blanc : aucun (absorbances brutes)"));
@@ -641,9 +647,9 @@ void TEtalonnageDlg::MajGraphe() {
 
 void TEtalonnageDlg::MajBoutons() {
   const bool libre = suivi_.Libre();
-  for (QWidget* w : std::initializer_list<QWidget*>{LambdaSE, ZeroBtn, LecturesSE, AjouterEtalonBtn, SupprimerEtalonBtn,
-                                                    MesurerEtalonBtn, AjouterInconnuBtn, SupprimerInconnuBtn,
-                                                    MesurerInconnuBtn, OuvrirBtn, OrigineRB, OrdonneeRB}) {
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           LambdaSE, ZeroBtn, LecturesSE, AjouterEtalonBtn, SupprimerEtalonBtn, MesurerEtalonBtn,
+           AjouterInconnuBtn, SupprimerInconnuBtn, MesurerInconnuBtn, OuvrirBtn, OrigineRB, OrdonneeRB}) {
     w->setEnabled(libre);
   }
   StopBtn->setEnabled(!libre);
@@ -699,7 +705,8 @@ bool TEtalonnageDlg::OuvreFichier(const QString& chemin) {
                 .arg(e.lambda));
     return false;
   }
-  if (suivi_.AbsorbancesMesurees() && !Confirme(QStringLiteral("Remplacer les étalons mesurés par ceux de « %1 » ?").arg(nom)))
+  if (suivi_.AbsorbancesMesurees() &&
+      !Confirme(QStringLiteral("Remplacer les étalons mesurés par ceux de « %1 » ?").arg(nom)))
     return false;
   suivi_.FixeLambda(e.lambda);
   // The blank of the day the file was made is not this cuvette's.
@@ -729,7 +736,8 @@ bool TEtalonnageDlg::OuvreFichier(const QString& chemin) {
 bool TEtalonnageDlg::EcritImageSous(const QString& chemin, QSize taille) {
   const std::optional<FormatImage> format = FormatImageDuNom(chemin);
   QString erreur = QStringLiteral("format inconnu (PNG, SVG ou PDF)");
-  taille = taille.expandedTo(QSize(kCoteMinImage, kCoteMinImage)).boundedTo(QSize(kCoteMaxImage, kCoteMaxImage));
+  taille =
+      taille.expandedTo(QSize(kCoteMinImage, kCoteMinImage)).boundedTo(QSize(kCoteMaxImage, kCoteMaxImage));
   if (!format || !EcritImage(graphe_, chemin, taille, *format, erreur)) {
     Message(QStringLiteral("Image non écrite : %1").arg(erreur));
     return false;
@@ -748,8 +756,10 @@ bool TEtalonnageDlg::ImprimeSur(QPrinter& imprimante) {
   const QSize page = imprimante.pageLayout().paintRectPixels(imprimante.resolution()).size();
   const double echelle = std::max(1.0, page.height() / kHauteurLogiquePage);
   peintre.scale(echelle, echelle);
-  const QRect logique(0, 0, static_cast<int>(page.width() / echelle), static_cast<int>(page.height() / echelle));
-  DessinePage(graphe_, peintre, logique, QStringLiteral("Étalonnage à %1 nm").arg(suivi_.Lambda()), DroiteLbl->text());
+  const QRect logique(0, 0, static_cast<int>(page.width() / echelle),
+                      static_cast<int>(page.height() / echelle));
+  DessinePage(graphe_, peintre, logique, QStringLiteral("Étalonnage à %1 nm").arg(suivi_.Lambda()),
+              DroiteLbl->text());
   return peintre.end();
 }
 

@@ -40,7 +40,8 @@ class TEtalonnageDlg : public TDialogueMesure {
 
   // `pilote`: the main window's link and panels; `blanc`: the recorded
   // baseline; `reglages`: the current settings, read at each activation.
-  TEtalonnageDlg(TPilote& pilote, TVueBlanc blanc, std::function<TReglages()> reglages, QWidget* parent = nullptr);
+  TEtalonnageDlg(TPilote& pilote, TVueBlanc blanc, std::function<TReglages()> reglages,
+                 QWidget* parent = nullptr);
   ~TEtalonnageDlg() override;
 
   // The port's data-trigger event; handles of other dialogs are ignored.
