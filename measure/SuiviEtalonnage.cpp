@@ -10,7 +10,7 @@ TSuiviEtalonnage::TSuiviEtalonnage(TPilote& pilote) : pilote_(pilote), lecture_(
   };
   lecture_.SurPositionne = [this] {
     pilote_.FixePanelLambda(TexteLambda(lecture_.LambdaSpectro()));
-    if (serie_) lecture_.Lit();
+    if (serie_) LitSuivante();
   };
   lecture_.SurLecture = [this](std::optional<double> brute, const std::string& pourquoi) {
     Lue(brute, pourquoi);
@@ -77,7 +77,20 @@ bool TSuiviEtalonnage::Mesure(TCibleMesure cible, int ligne, int n) {
   if (serie_ || !lecture_.Libre() || n < 1 || !LigneExiste(cible, ligne)) return false;
   serie_ = TSerie{cible, ligne, n, {}, 0, {}};
   lecture_.Deplace(lambda_);
+  VerifieEnvoi();
   return true;
+}
+
+void TSuiviEtalonnage::LitSuivante() {
+  lecture_.Lit();
+  VerifieEnvoi();
+}
+
+void TSuiviEtalonnage::VerifieEnvoi() {
+  if (!serie_ || !lecture_.Libre()) return;
+  TFinSerie fin{serie_->cible, serie_->ligne, false, serie_->manquantes, serie_->pourquoi, true};
+  serie_.reset();
+  if (SurFin) SurFin(fin);
 }
 
 void TSuiviEtalonnage::Lue(std::optional<double> brute, const std::string& pourquoi) {
@@ -92,7 +105,7 @@ void TSuiviEtalonnage::Lue(std::optional<double> brute, const std::string& pourq
   const int faites = static_cast<int>(serie_->lues.size()) + serie_->manquantes;
   if (SurProgres) SurProgres(faites, serie_->total);
   if (faites < serie_->total) {
-    lecture_.Lit();
+    LitSuivante();
   } else {
     Termine();
   }

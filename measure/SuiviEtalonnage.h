@@ -32,9 +32,10 @@ enum class TCibleMesure { Zero, Etalon, Inconnu };
 struct TFinSerie {
   TCibleMesure cible = TCibleMesure::Etalon;
   int ligne = 0;
-  bool ok = false;       // at least one reading
-  int manquantes = 0;    // readings left out
-  std::string pourquoi;  // the last missing reading's reason
+  bool ok = false;           // at least one reading
+  int manquantes = 0;        // readings left out
+  std::string pourquoi;      // the last missing reading's reason
+  bool interrompue = false;  // a request could not go out (the line failed)
 };
 
 class TSuiviEtalonnage {
@@ -91,6 +92,9 @@ class TSuiviEtalonnage {
     std::string pourquoi;
   };
   void Lue(std::optional<double> brute, const std::string& pourquoi);
+  void LitSuivante();
+  // Ends the series when its request did not go out.
+  void VerifieEnvoi();
   void Termine();
   bool LigneExiste(TCibleMesure cible, int ligne) const;
 

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,13 +20,14 @@ namespace {
 constexpr uint16_t PortDeTest = 47;
 constexpr int kLambda = 420;
 constexpr int kGraine = 23;
+constexpr int kCommandesAvantCoupure = 16;
 
 class EtalonnageBoutEnBout : public FenetresSimulateur {
  protected:
-  void Demarre() {
+  void Demarre(const std::function<void(TSimOptions&)>& regle = {}) {
     options.rapide = true;
     options.graine = kGraine;
-    DemarreSur(PortDeTest, {});
+    DemarreSur(PortDeTest, regle);
   }
 
   void Blanc(int debut, int fin) {
@@ -40,8 +42,14 @@ class EtalonnageBoutEnBout : public FenetresSimulateur {
   }
 
   // A control line goes on the program's own line, before the requests that
-  // follow it.
-  void Controle(const std::string& ligne) { Principale().VoieSerie.WriteString(ligne + "\r"); }
+  // follow it. On a line already gone it changes nothing: the program's own
+  // next request meets the failure.
+  void Controle(const std::string& ligne) {
+    try {
+      Principale().VoieSerie.WriteString(ligne + "\r");
+    } catch (const std::exception&) {
+    }
+  }
 
   void Attend(const TEtalonnageDlg& d) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return d.Suivi().Libre(); }, DelaiMesureMs));
@@ -122,6 +130,38 @@ TEST_F(EtalonnageBoutEnBout, EtalonsEtInconnusSuiventLeModele) {
   // Every reading went to the chosen wavelength.
   const std::string recu = Recu();
   EXPECT_NE(recu.find("?GTO420"), std::string::npos);
+}
+
+TEST_F(EtalonnageBoutEnBout, LigneInterrompueGardeLesEtalonsMesures) {
+  // The line goes away during the third standard's readings: the
+  // identification, the status request and the activation's question come
+  // first, then a move and three readings a standard.
+  Demarre([](TSimOptions& o) { o.deconnecteApres = kCommandesAvantCoupure; });
+  Controle("!CUVE SAMPLE");
+  TEtalonnageDlg& d = *fenetres->EtalonnageDlg;
+  d.Message = [this](const QString& t) { Note(t); };
+  Execute(
+      d, [&] { Principale().EtalonnageBtnClick(); },
+      [&] {
+        for (double c : {0.5, 1.0, 1.5}) {
+          d.AjouterEtalonBtn->click();
+          const int ligne = d.EtalonsTbl->rowCount() - 1;
+          d.EtalonsTbl->item(ligne, TEtalonnageDlg::ColConcentration)->setText(QString::number(c));
+          MesureA(d, d.EtalonsTbl, d.MesurerEtalonBtn, ligne, c);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.empty(); }, DelaiMesureMs));
+        EXPECT_TRUE(d.isVisible()) << "the dialog stays open with what it measured";
+        EXPECT_FALSE(d.StopBtn->isEnabled());
+        EXPECT_TRUE(d.MesurerEtalonBtn->isEnabled());
+        d.FermerBtn->click();
+      });
+  ASSERT_FALSE(messages.empty());
+  EXPECT_TRUE(messages.front().contains(QStringLiteral("interrompue : mesure arrêtée")))
+      << messages.front().toStdString();
+  std::vector<double> mesures;
+  for (const TEtalon& e : d.Suivi().EtalonsMesures()) mesures.push_back(e.concentration);
+  EXPECT_EQ(mesures, (std::vector<double>{0.5, 1.0}));
+  EXPECT_FALSE(d.Suivi().etalons[2].mesure);
 }
 
 }  // namespace

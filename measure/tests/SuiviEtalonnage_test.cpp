@@ -115,4 +115,34 @@ TEST(SuiviEtalonnageTest, RefusesAMissingRowAndASecondSeries) {
   EXPECT_FALSE(b.suivi.inconnus[0].mesure);
 }
 
+// A port whose triggers cannot be set: the line has failed.
+struct PiloteEnPanne : TFauxPilote {
+  int permis = 0;  // triggers still granted
+  THandle AddMatchTrigger(char octet) override {
+    return permis-- > 0 ? TFauxPilote::AddMatchTrigger(octet) : 0;
+  }
+};
+
+TEST(SuiviEtalonnageTest, ARequestThatCannotGoOutEndsTheSeries) {
+  for (int permis : {0, 1}) {
+    SCOPED_TRACE(permis);
+    PiloteEnPanne pilote;
+    pilote.lambdaInitial = 500;
+    pilote.permis = permis;  // 1: the move goes out, the reading does not
+    TSuiviEtalonnage suivi{pilote};
+    std::optional<TFinSerie> fin;
+    suivi.SurFin = [&](const TFinSerie& f) { fin = f; };
+    suivi.FormActivate(TReglages{});
+    suivi.FixeLambda(520);
+    suivi.etalons.resize(1);
+    EXPECT_TRUE(suivi.Mesure(TCibleMesure::Etalon, 0, 3));
+    pilote.Pompe(suivi);
+    ASSERT_TRUE(fin.has_value());
+    EXPECT_TRUE(fin->interrompue);
+    EXPECT_FALSE(fin->ok);
+    EXPECT_TRUE(suivi.Libre()) << "a new measure may start";
+    EXPECT_FALSE(suivi.etalons[0].mesure);
+  }
+}
+
 }  // namespace

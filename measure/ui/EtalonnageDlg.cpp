@@ -434,7 +434,10 @@ void TEtalonnageDlg::StopBtnClick() {
 
 void TEtalonnageDlg::FinMesure(const TFinSerie& fin) {
   const QString pourquoi = QString::fromUtf8(fin.pourquoi.c_str());
-  if (!fin.ok) {
+  if (fin.interrompue) {
+    // The main window tells the user about the line.
+    StatutLbl->setText(QStringLiteral("Mesure interrompue : le spectrophotomètre ne répond plus"));
+  } else if (!fin.ok) {
     StatutLbl->setText(QStringLiteral("Aucune lecture valable"));
     Message(QStringLiteral("Aucune lecture valable (%1) : %2")
                 .arg(pourquoi, fin.cible == TCibleMesure::Zero
