@@ -160,6 +160,8 @@ TEST(EtalonnageDlgTest, StandardsGiveTheLineAndUnknownsTheirConcentration) {
   EXPECT_EQ(b.Texte(b.dlg->EtalonsTbl, 2, TEtalonnageDlg::ColLectures), QStringLiteral("3"));
   EXPECT_EQ(b.dlg->Graphe().modeTrace, mtPoints);
   EXPECT_EQ(b.dlg->Graphe().mondeX.unite.Texte(), "mg/L");
+  EXPECT_EQ(b.dlg->EtalonsTbl->horizontalHeaderItem(TEtalonnageDlg::ColConcentration)->text(),
+            QStringLiteral("Concentration (mg/L)"));
 
   b.dlg->AjouterInconnuBtn->click();
   b.dlg->AjouterInconnuBtn->click();

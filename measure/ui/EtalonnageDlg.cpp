@@ -310,7 +310,10 @@ void TEtalonnageDlg::Connecte() {
   connect(SupprimerInconnuBtn, &QPushButton::clicked, this, &TEtalonnageDlg::SupprimerInconnuClick);
   connect(MesurerInconnuBtn, &QPushButton::clicked, this, &TEtalonnageDlg::MesurerInconnuClick);
   connect(OrigineRB, &QRadioButton::toggled, this, [this] { Rafraichit(); });
-  connect(UniteEdit, &QLineEdit::textChanged, this, [this] { MajGraphe(); });
+  connect(UniteEdit, &QLineEdit::textChanged, this, [this] {
+    MajEntetes();
+    MajGraphe();
+  });
   connect(EtalonsTbl, &QTableWidget::itemChanged, this, &TEtalonnageDlg::ConcentrationEditee);
   connect(InconnusTbl, &QTableWidget::itemChanged, this, &TEtalonnageDlg::NomEdite);
   connect(StopBtn, &QPushButton::clicked, this, &TEtalonnageDlg::StopBtnClick);
@@ -514,6 +517,14 @@ QString TEtalonnageDlg::Nombre(double v) const {
   return QString::number(v, 'g', std::max(1, reglagesCourants_.Precision));
 }
 
+void TEtalonnageDlg::MajEntetes() {
+  const QString unite = UniteEdit->text().trimmed();
+  const QString concentration =
+      unite.isEmpty() ? QStringLiteral("Concentration") : QStringLiteral("Concentration (%1)").arg(unite);
+  EtalonsTbl->horizontalHeaderItem(ColConcentration)->setText(concentration);
+  InconnusTbl->horizontalHeaderItem(ColConcentrationInconnu)->setText(concentration);
+}
+
 void TEtalonnageDlg::RemplitEtalons() {
   const QSignalBlocker bloque(EtalonsTbl);
   const int choisie = LigneChoisie(EtalonsTbl);
@@ -659,6 +670,7 @@ void TEtalonnageDlg::MajBoutons() {
 }
 
 void TEtalonnageDlg::Rafraichit() {
+  MajEntetes();
   RemplitEtalons();
   RemplitInconnus();
   MajBlanc();

@@ -115,6 +115,7 @@ class TEtalonnageDlg : public TDialogueMesure {
   QWidget* CreeTableaux();
   void Connecte();
   void Rafraichit();
+  void MajEntetes();
   void RemplitEtalons();
   void RemplitInconnus();
   void MajBlanc();
