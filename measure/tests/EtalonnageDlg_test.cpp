@@ -47,7 +47,11 @@ struct EtalonnageBanc {
     dlg->LambdaMaxGraphe = [this] { return lambdaMax; };
   }
 
-  void Pompe() { pilote.Pompe(*dlg); }
+  // The replies, then what the dialog left to the event loop.
+  void Pompe() {
+    pilote.Pompe(*dlg);
+    QCoreApplication::processEvents();
+  }
 
   int AjouteEtalon(const QString& concentration) {
     dlg->AjouterEtalonBtn->click();
@@ -230,6 +234,7 @@ TEST(EtalonnageDlgTest, MissingReadingsAreLeftOutAndCounted) {
     b.dlg->DelaiDepasse();
     b.pilote.evenements.clear();
   }
+  QCoreApplication::processEvents();
   EXPECT_TRUE(b.dlg->Suivi().Libre());
   EXPECT_FALSE(b.dlg->Delai->isActive());
   ASSERT_EQ(b.messages.size(), 2u);
