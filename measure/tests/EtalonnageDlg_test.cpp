@@ -412,4 +412,34 @@ TEST(EtalonnageDlgTest, ClosingDuringAMeasureDropsIt) {
   EXPECT_FALSE(b.dlg->StopBtn->isEnabled());
 }
 
+// A port whose triggers cannot be set: the line has already failed.
+struct PiloteSansTrigger : TFauxPilote {
+  THandle AddMatchTrigger(char) override { return 0; }
+};
+
+TEST(EtalonnageDlgTest, LineAlreadyFailedEndsTheMeasureAtOnce) {
+  PiloteSansTrigger pilote;
+  pilote.lambdaInitial = 500;
+  TReglages reglages;
+  reglages.MiniL = 190;
+  reglages.MaxiL = 1100;
+  int debut = 400, fin = 800;
+  std::array<double, NbCases> ligneDeBase{};
+  ligneDeBase.fill(ValeurIndefinie);
+  TEtalonnageDlg dlg(pilote, TVueBlanc{debut, fin, ligneDeBase}, [&] { return reglages; });
+  std::vector<QString> messages;
+  dlg.Message = [&](const QString& t) { messages.push_back(t); };
+  Ouvre(dlg);
+  dlg.AjouterEtalonBtn->click();
+  dlg.EtalonsTbl->selectRow(0);
+  dlg.MesurerEtalonBtn->click();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(dlg.Suivi().Libre());
+  EXPECT_TRUE(dlg.MesurerEtalonBtn->isEnabled());
+  EXPECT_FALSE(dlg.StopBtn->isEnabled());
+  EXPECT_EQ(dlg.StatutLbl->text(),
+            QStringLiteral("Mesure interrompue : le spectrophotomètre ne répond plus"));
+  EXPECT_TRUE(messages.empty()) << "the main window tells about the line";
+}
+
 }  // namespace

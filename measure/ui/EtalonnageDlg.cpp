@@ -393,8 +393,9 @@ void TEtalonnageDlg::DelaiDepasse() {
 
 void TEtalonnageDlg::Mesure(TCibleMesure cible, int ligne) {
   if (!AssureActive() || !suivi_.Libre()) return;
-  if (!suivi_.Mesure(cible, ligne, LecturesSE->value())) return;
+  // Before the request: a line already failed ends the measure at once.
   StatutLbl->setText(QStringLiteral("Mesure en cours…"));
+  if (!suivi_.Mesure(cible, ligne, LecturesSE->value())) StatutLbl->clear();
   MajBoutons();
 }
 
@@ -442,13 +443,14 @@ void TEtalonnageDlg::FinMesure(const TFinSerie& fin) {
     StatutLbl->setText(QStringLiteral("Mesure interrompue : le spectrophotomètre ne répond plus"));
   } else if (!fin.ok) {
     StatutLbl->setText(QStringLiteral("Aucune lecture valable"));
-    const QString texte = QStringLiteral("Aucune lecture valable (%1) : %2")
-                              .arg(pourquoi, fin.cible == TCibleMesure::Zero
-                                                 ? QStringLiteral("le blanc reste inchangé.")
-                                                 : QStringLiteral("la ligne reste inchangée."));
+    const QString texte =
+        QStringLiteral("Aucune lecture valable (%1) : %2")
+            .arg(pourquoi, fin.cible == TCibleMesure::Zero ? QStringLiteral("le blanc reste inchangé.")
+                                                           : QStringLiteral("la ligne reste inchangée."));
     // Told from the event loop, outside the port's trigger event that ended
     // the measure.
-    QMetaObject::invokeMethod(this, [this, texte] { Message(texte); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, texte] { Message(texte); }, Qt::QueuedConnection);
   } else if (fin.manquantes > 0) {
     StatutLbl->setText(QStringLiteral("Mesure faite : %1 lecture(s) manquante(s) laissée(s) de côté (%2)")
                            .arg(fin.manquantes)
