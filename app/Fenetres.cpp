@@ -2,6 +2,7 @@
 
 #include "graph/Graphker.h"
 #include "instrument/Cfgspect.h"
+#include "measure/LambdaMax.h"
 #include "measure/Reglages.h"
 #include "platform/Registre.h"
 #include "serial/ComPort.h"
@@ -38,7 +39,10 @@ Fenetres::Fenetres(TFormDDE::AfficheMessage messages)
       CinetiqueDlg(std::make_unique<TCinetiqueDlg>(SpectreMain->Pilote, Reglages())),
       ConstanteDlg(std::make_unique<TConstanteDlg>()),
       Export(std::make_unique<LienExport>(*SpectreMain, Spectro(), *FormDDE, *ConstanteDlg)),
-      Fichiers(std::make_unique<TFichiersFenetre>(*SpectreMain, Spectro())) {
+      Fichiers(std::make_unique<TFichiersFenetre>(*SpectreMain, Spectro())),
+      EtalonnageDlg(std::make_unique<TEtalonnageDlg>(
+          SpectreMain->Pilote, TVueBlanc{Spectro().BlancDebut, Spectro().BlancFin, Spectro().Blanc},
+          Reglages())) {
   DialoguesPrincipale dialogues;
   dialogues.AboutBox = AboutBox.get();
   dialogues.ChoixSpectroDlg = ChoixSpectroDlg.get();
@@ -60,6 +64,20 @@ Fenetres::Fenetres(TFormDDE::AfficheMessage messages)
   dialogues.ArretCinetique = [d = CinetiqueDlg.get()] { d->ArretLiaison(); };
   dialogues.StatutSpectre = [d = SpectreDlg.get()] { return d->Statut(); };
   dialogues.EnvoieDonnees = [lien = Export.get()] { lien->EnvoieDonnees(); };
+  dialogues.EtalonnageDlg = EtalonnageDlg.get();
+  dialogues.DonneeEtalonnage = [d = EtalonnageDlg.get()](uint16_t handle) { d->DonneeRecue(handle); };
+  // The line lost stops the measure in progress; what was measured stays.
+  dialogues.ArretEtalonnage = [d = EtalonnageDlg.get()] { d->StopBtnClick(); };
+  EtalonnageDlg->VersMesurial = [lien = Export.get()](SpectreExport mesure) {
+    return lien->EnvoieMesure(std::move(mesure));
+  };
+  EtalonnageDlg->LambdaMaxGraphe = [principale = SpectreMain.get()]() -> std::optional<int> {
+    const Tgraphe& g = *principale->Graphe;
+    if (g.modeTrace != mtCourbe) return std::nullopt;
+    const std::optional<TLambdaMax> max = LambdaMax(g.spectre, g.premier, g.dernier);
+    if (!max) return std::nullopt;
+    return max->lambda;
+  };
   SpectreMain->FixeDialogues(dialogues);
   SpectreMain->AjouteActionsLambda();
   Export->TextesBalayage = [d = SpectreDlg.get()] {

@@ -17,6 +17,7 @@
 #include "measure/ui/BlancDlg.h"
 #include "measure/ui/CinetiqueDlg.h"
 #include "measure/ui/CommandeDlg.h"
+#include "measure/ui/EtalonnageDlg.h"
 #include "measure/ui/SpectreDlg.h"
 
 // The window set, created once in this order, main window first, and kept
@@ -40,4 +41,6 @@ struct Fenetres {
   std::unique_ptr<LienExport> Export;
   // "Enregistrer…", "Ouvrir…", "Image…", "Imprimer…" of the main window.
   std::unique_ptr<TFichiersFenetre> Fichiers;
+  // "Étalonnage…": standards and unknowns at one wavelength.
+  std::unique_ptr<TEtalonnageDlg> EtalonnageDlg;
 };
