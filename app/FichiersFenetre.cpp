@@ -25,6 +25,7 @@
 
 #include "app/IconesActions.h"
 #include "app/Specmain.h"
+#include "export/ChoixSorties.h"
 #include "export/ImageSpectre.h"
 #include "graph/Graphe.h"
 #include "graph/TexteMesurial.h"
@@ -33,76 +34,31 @@
 
 namespace {
 
-// A printed page is drawn at about this many device pixels high, so the
-// graph's text and lines keep their screen proportions on any printer.
-constexpr double kHauteurLogiquePage = 900;
-
 constexpr char kFiltreJcamp[] = "JCAMP-DX (*.jdx *.dx *.jcm)";
 constexpr char kFiltreCsv[] = "CSV (*.csv)";
 constexpr char kFiltreTexte[] = "Texte de l'export Mesurial (*.txt)";
-constexpr char kFiltrePng[] = "Image PNG (*.png)";
-constexpr char kFiltreSvg[] = "Image SVG (*.svg)";
-constexpr char kFiltrePdf[] = "Document PDF (*.pdf)";
-
-QString Filtres(std::initializer_list<const char*> filtres) {
-  QStringList l;
-  for (const char* f : filtres) l << QString::fromUtf8(f);
-  return l.join(QStringLiteral(";;"));
-}
-
-// The suffix of the chosen filter when the name has none of its own.
-QString AvecSuffixe(const QString& chemin, const QString& filtre) {
-  if (chemin.isEmpty() || !QFileInfo(chemin).suffix().isEmpty()) return chemin;
-  const qsizetype etoile = filtre.indexOf(QLatin1String("*."));
-  if (etoile < 0) return chemin;
-  const qsizetype fin = filtre.indexOf(QRegularExpression(QStringLiteral("[ )]")), etoile);
-  return chemin + filtre.mid(etoile + 1, fin - etoile - 1);
-}
 
 QString DialogueFichier(QWidget* parent, TFichiersFenetre::Choix choix, const QString& dossier) {
   QString filtre;
   switch (choix) {
     case TFichiersFenetre::Choix::Enregistrer: {
-      const QString chemin = QFileDialog::getSaveFileName(parent, TFichiersFenetre::TitreEnregistrer, dossier,
-                                                          Filtres({kFiltreJcamp, kFiltreCsv, kFiltreTexte}), &filtre);
+      const QString chemin =
+          QFileDialog::getSaveFileName(parent, TFichiersFenetre::TitreEnregistrer, dossier,
+                                       Filtres({kFiltreJcamp, kFiltreCsv, kFiltreTexte}), &filtre);
       return AvecSuffixe(chemin, filtre);
     }
     case TFichiersFenetre::Choix::Ouvrir:
-      return QFileDialog::getOpenFileName(
-          parent, TFichiersFenetre::TitreOuvrir, dossier,
-          Filtres({"Spectres (*.jdx *.dx *.jcm *.csv *.txt)", kFiltreJcamp, kFiltreCsv, kFiltreTexte,
-                   "Tous les fichiers (*)"}));
+      return QFileDialog::getOpenFileName(parent, TFichiersFenetre::TitreOuvrir, dossier,
+                                          Filtres({"Spectres (*.jdx *.dx *.jcm *.csv *.txt)", kFiltreJcamp,
+                                                   kFiltreCsv, kFiltreTexte, "Tous les fichiers (*)"}));
     case TFichiersFenetre::Choix::Image: {
-      const QString chemin = QFileDialog::getSaveFileName(parent, TFichiersFenetre::TitreImage, dossier,
-                                                          Filtres({kFiltrePng, kFiltreSvg, kFiltrePdf}), &filtre);
+      const QString chemin =
+          QFileDialog::getSaveFileName(parent, TFichiersFenetre::TitreImage, dossier,
+                                       Filtres({kFiltrePng, kFiltreSvg, kFiltrePdf}), &filtre);
       return AvecSuffixe(chemin, filtre);
     }
   }
   return {};
-}
-
-std::optional<QSize> DialogueTaille(QWidget* parent, QSize initiale) {
-  QDialog dialogue(parent);
-  dialogue.setWindowTitle(QStringLiteral("Taille de l'image"));
-  auto* formulaire = new QFormLayout(&dialogue);
-  auto cote = [&dialogue](int valeur) {
-    auto* boite = new QSpinBox(&dialogue);
-    boite->setRange(kCoteMinImage, kCoteMaxImage);
-    boite->setSuffix(QStringLiteral(" px"));
-    boite->setValue(std::clamp(valeur, kCoteMinImage, kCoteMaxImage));
-    return boite;
-  };
-  QSpinBox* largeur = cote(initiale.width());
-  QSpinBox* hauteur = cote(initiale.height());
-  formulaire->addRow(QStringLiteral("&Largeur :"), largeur);
-  formulaire->addRow(QStringLiteral("&Hauteur :"), hauteur);
-  auto* boutons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialogue);
-  boutons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("&Abandon"));
-  QObject::connect(boutons, &QDialogButtonBox::accepted, &dialogue, &QDialog::accept);
-  QObject::connect(boutons, &QDialogButtonBox::rejected, &dialogue, &QDialog::reject);
-  formulaire->addRow(boutons);
-  if (dialogue.exec() != QDialog::Accepted) return std::nullopt;
-  return QSize(largeur->value(), hauteur->value());
 }
 
 std::optional<UniteY> QuestionTransmittance(QWidget* parent, const QString& nom) {
@@ -125,7 +81,8 @@ std::optional<UniteY> QuestionTransmittance(QWidget* parent, const QString& nom)
 
 bool MemesDonnees(const TFichierSpectre& s, const Tgraphe& g) {
   if (g.modeTrace != mtCourbe || g.premier != s.premier || g.dernier != s.dernier) return false;
-  return std::equal(g.spectre.begin() + g.premier, g.spectre.begin() + g.dernier + 1, s.spectre.begin() + s.premier);
+  return std::equal(g.spectre.begin() + g.premier, g.spectre.begin() + g.dernier + 1,
+                    s.spectre.begin() + s.premier);
 }
 
 QString Nom(const QString& chemin) {
@@ -136,7 +93,9 @@ QString Nom(const QString& chemin) {
 
 TFichiersFenetre::TFichiersFenetre(TSpectreMain& principale, Tspectro& spectro)
     : principale_(principale), spectro_(spectro) {
-  ChoisitFichier = [this](Choix choix, const QString& dossier) { return DialogueFichier(&principale_, choix, dossier); };
+  ChoisitFichier = [this](Choix choix, const QString& dossier) {
+    return DialogueFichier(&principale_, choix, dossier);
+  };
   ChoisitTaille = [this](QSize initiale) { return DialogueTaille(&principale_, initiale); };
   ChoisitImprimante = [this](QPrinter& imprimante) {
     QPrintDialog dialogue(&imprimante, &principale_);
@@ -144,8 +103,9 @@ TFichiersFenetre::TFichiersFenetre(TSpectreMain& principale, Tspectro& spectro)
   };
   ChoisitTransmittance = [this](const QString& nom) { return QuestionTransmittance(&principale_, nom); };
 
-  EnregistrerAction = CreeAction(QStringLiteral("Enregistrer…"), QStringLiteral("&Enregistrer…"), ImageEnregistrer,
-                                 QKeySequence(Qt::CTRL | Qt::Key_S), &TFichiersFenetre::Enregistrer);
+  EnregistrerAction =
+      CreeAction(QStringLiteral("Enregistrer…"), QStringLiteral("&Enregistrer…"), ImageEnregistrer,
+                 QKeySequence(Qt::CTRL | Qt::Key_S), &TFichiersFenetre::Enregistrer);
   OuvrirAction = CreeAction(QStringLiteral("Ouvrir…"), QStringLiteral("O&uvrir…"), ImageOuvrir,
                             QKeySequence(Qt::CTRL | Qt::Key_O), &TFichiersFenetre::Ouvrir);
   ImageAction = CreeAction(QStringLiteral("Image…"), QStringLiteral("&Image…"), ImageImage, QKeySequence(),
@@ -215,7 +175,8 @@ TFichierSpectre TFichiersFenetre::SpectreCourant() const {
 bool TFichiersFenetre::EnregistreSous(const QString& chemin) {
   const FormatSpectre format = FormatDuNom(chemin).value_or(FormatSpectre::Jcamp);
   QString erreur;
-  if (!EnregistreSpectre(chemin, SpectreCourant(), format, ContexteDuProgramme(QDateTime::currentDateTime()), erreur)) {
+  if (!EnregistreSpectre(chemin, SpectreCourant(), format, ContexteDuProgramme(QDateTime::currentDateTime()),
+                         erreur)) {
     Signale(QStringLiteral("Spectre non enregistré : %1").arg(erreur));
     return false;
   }
@@ -243,7 +204,8 @@ void TFichiersFenetre::PlaceDansGraphe(const TFichierSpectre& s) {
     haut = std::max(haut, a);
     bas = std::min(bas, a);
   }
-  g.SetBornes(std::min(g.mondeX.mini, double(s.premier)), bas, std::max(g.mondeX.maxi, double(s.dernier)), haut);
+  g.SetBornes(std::min(g.mondeX.mini, double(s.premier)), bas, std::max(g.mondeX.maxi, double(s.dernier)),
+              haut);
 }
 
 bool TFichiersFenetre::OuvreFichier(const QString& chemin) {
@@ -261,12 +223,14 @@ bool TFichiersFenetre::OuvreFichier(const QString& chemin) {
   const TFichierSpectre& s = *lecture.spectre;
   if (std::string pourquoi;
       !Tracable(std::span(s.spectre).subspan(s.premier, s.dernier - s.premier + 1), pourquoi)) {
-    Signale(QStringLiteral("Impossible d'ouvrir « %1 » :\n%2").arg(Nom(chemin), QString::fromStdString(pourquoi)));
+    Signale(QStringLiteral("Impossible d'ouvrir « %1 » :\n%2")
+                .arg(Nom(chemin), QString::fromStdString(pourquoi)));
     return false;
   }
   PlaceDansGraphe(s);
   if (FixeTextes) {
-    FixeTextes(TTextesBalayage{s.commentaire, s.nomParam, s.uniteParam}, TexteValeur(spectro_.Precision, s.valeurParam));
+    FixeTextes(TTextesBalayage{s.commentaire, s.nomParam, s.uniteParam},
+               TexteValeur(spectro_.Precision, s.valeurParam));
   }
   ouvert_ = s;
   RetientDossier(chemin);
@@ -274,7 +238,8 @@ bool TFichiersFenetre::OuvreFichier(const QString& chemin) {
   principale_.MajActions();
   principale_.PanelStatus->setText(QStringLiteral("Ouvert : %1").arg(Nom(chemin)));
   if (!lecture.remarques.isEmpty()) {
-    Signale(QStringLiteral("« %1 » ouvert :\n%2").arg(Nom(chemin), lecture.remarques.join(QLatin1Char('\n'))));
+    Signale(
+        QStringLiteral("« %1 » ouvert :\n%2").arg(Nom(chemin), lecture.remarques.join(QLatin1Char('\n'))));
   }
   return true;
 }
@@ -292,17 +257,10 @@ bool TFichiersFenetre::EcritImageSous(const QString& chemin, QSize taille) {
 }
 
 bool TFichiersFenetre::ImprimeSur(QPrinter& imprimante) {
-  QPainter peintre;
-  if (!peintre.begin(&imprimante)) {
-    Signale(QStringLiteral("Impression impossible : l'imprimante n'a pas pu commencer la page."));
-    return false;
-  }
-  const QSize page = imprimante.pageLayout().paintRectPixels(imprimante.resolution()).size();
-  const double echelle = std::max(1.0, page.height() / kHauteurLogiquePage);
-  peintre.scale(echelle, echelle);
-  const QRect logique(0, 0, static_cast<int>(page.width() / echelle), static_cast<int>(page.height() / echelle));
-  DessinePage(*principale_.Graphe, peintre, logique, principale_.windowTitle(), SpectreCourant().commentaire);
-  return peintre.end();
+  if (ImprimeGraphe(*principale_.Graphe, imprimante, principale_.windowTitle(), SpectreCourant().commentaire))
+    return true;
+  Signale(QString::fromUtf8(kImpressionImpossible));
+  return false;
 }
 
 void TFichiersFenetre::Enregistrer() {

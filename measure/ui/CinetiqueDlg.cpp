@@ -22,18 +22,19 @@
 #include <cmath>
 #include <utility>
 
+#include "export/ChoixSorties.h"
 #include "export/FichierCinetique.h"
 #include "export/ImageSpectre.h"
 #include "export/Jcamp.h"
-#include "graph/GrapheEnCache.h"
 #include "graph/QPainterCanvas.h"
 #include "graph/TexteMesurial.h"
 #include "measure/Affichage.h"
 #include "measure/AjustementCinetique.h"
 #include "measure/Tables.h"
+#include "measure/ui/BoitesTextes.h"
+#include "measure/ui/ZoneTrace.h"
 
 namespace {
-constexpr qsizetype LongueurCommentaireMaxi = 255;
 constexpr double IntervalleParDefautS = 1;
 constexpr double DureeParDefautS = 60;
 constexpr double DureeMaxiS = 7 * 24 * 3600;
@@ -54,80 +55,12 @@ constexpr double CroissanceAxeTemps = 1.25;
 constexpr int IntervallesVisiblesMini = 10;
 constexpr int LargeurTraceMini = 480;
 constexpr int HauteurTraceMini = 280;
-constexpr int TaillePoliceTrace = 11;
-constexpr double HauteurLogiquePage = 900;
 constexpr char FiltreJcamp[] = "JCAMP-DX (*.jdx *.dx)";
 constexpr char FiltreCsv[] = "CSV (*.csv)";
-constexpr char FiltrePng[] = "Image PNG (*.png)";
-constexpr char FiltreSvg[] = "Image SVG (*.svg)";
-constexpr char FiltrePdf[] = "Document PDF (*.pdf)";
 
 QString Significatif(double v) {
   return QString::number(v, 'g', ChiffresResultats);
 }
-
-// The suffix of the chosen filter when the name has none of its own.
-QString AvecSuffixe(const QString& chemin, const QString& filtre) {
-  if (chemin.isEmpty() || !QFileInfo(chemin).suffix().isEmpty()) return chemin;
-  const qsizetype etoile = filtre.indexOf(QLatin1String("*."));
-  if (etoile < 0) return chemin;
-  const qsizetype fin = filtre.indexOf(QRegularExpression(QStringLiteral("[ )]")), etoile);
-  return chemin + filtre.mid(etoile + 1, fin - etoile - 1);
-}
-
-QString DialogueEnregistrer(QWidget* parent, const char* titre, const QString& dossier,
-                            std::initializer_list<const char*> filtres) {
-  QStringList l;
-  for (const char* f : filtres) l << QString::fromUtf8(f);
-  QString filtre;
-  const QString chemin = QFileDialog::getSaveFileName(parent, QString::fromUtf8(titre), dossier,
-                                                      l.join(QStringLiteral(";;")), &filtre);
-  return AvecSuffixe(chemin, filtre);
-}
-
-std::optional<QSize> DialogueTaille(QWidget* parent, QSize initiale) {
-  QDialog dialogue(parent);
-  dialogue.setWindowTitle(QStringLiteral("Taille de l'image"));
-  auto* formulaire = new QFormLayout(&dialogue);
-  auto cote = [&dialogue](int valeur) {
-    auto* boite = new QSpinBox(&dialogue);
-    boite->setRange(kCoteMinImage, kCoteMaxImage);
-    boite->setSuffix(QStringLiteral(" px"));
-    boite->setValue(std::clamp(valeur, kCoteMinImage, kCoteMaxImage));
-    return boite;
-  };
-  QSpinBox* largeur = cote(initiale.width());
-  QSpinBox* hauteur = cote(initiale.height());
-  formulaire->addRow(QStringLiteral("&Largeur :"), largeur);
-  formulaire->addRow(QStringLiteral("&Hauteur :"), hauteur);
-  auto* boutons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialogue);
-  QObject::connect(boutons, &QDialogButtonBox::accepted, &dialogue, &QDialog::accept);
-  QObject::connect(boutons, &QDialogButtonBox::rejected, &dialogue, &QDialog::reject);
-  formulaire->addRow(boutons);
-  if (dialogue.exec() != QDialog::Accepted) return std::nullopt;
-  return QSize(largeur->value(), hauteur->value());
-}
-
-// The plot's own widget: painted by the dialog.
-class TTraceCinetique : public QWidget {
- public:
-  explicit TTraceCinetique(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setMinimumSize(LargeurTraceMini, HauteurTraceMini);
-    QFont police = font();
-    police.setBold(true);
-    police.setPixelSize(TaillePoliceTrace);
-    setFont(police);
-  }
-  std::function<void(QPainter&, const QRect& cadre, const QRect& zone)> OnPaint;
-
- protected:
-  void paintEvent(QPaintEvent* evenement) override {
-    if (!OnPaint) return;
-    QPainter peintre(this);
-    OnPaint(peintre, rect(), evenement->rect());
-  }
-};
 
 QDoubleSpinBox* SpinTemps(QWidget* parent) {
   auto* spin = new QDoubleSpinBox(parent);
@@ -172,10 +105,12 @@ TCinetiqueDlg::TCinetiqueDlg(TPilote& pilote, std::function<TReglages()> reglage
                                     QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
   };
   ChoisitFichier = [this](const QString& dossier) {
-    return DialogueEnregistrer(this, TitreEnregistrer, dossier, {FiltreJcamp, FiltreCsv});
+    return ChoisitEnregistrement(this, QString::fromUtf8(TitreEnregistrer), dossier,
+                                 {FiltreJcamp, FiltreCsv});
   };
   ChoisitImage = [this](const QString& dossier) {
-    return DialogueEnregistrer(this, TitreImage, dossier, {FiltrePng, FiltreSvg, FiltrePdf});
+    return ChoisitEnregistrement(this, QString::fromUtf8(TitreImage), dossier,
+                                 {kFiltrePng, kFiltreSvg, kFiltrePdf});
   };
   ChoisitTaille = [this](QSize initiale) { return DialogueTaille(this, initiale); };
   ChoisitImprimante = [this](QPrinter& imprimante) {
@@ -247,22 +182,13 @@ QWidget* TCinetiqueDlg::CreeEntrees() {
   grille->addWidget(NombreRB, 3, 0);
   grille->addWidget(NombreSE, 3, 1);
 
-  auto* parametre = new QGroupBox(QStringLiteral("Paramètre"), entrees);
-  EditNom = new QLineEdit(parametre);
-  EditUnite = new QLineEdit(parametre);
-  EditValeur = new QLineEdit(parametre);
-  auto* grilleParametre = new QGridLayout(parametre);
-  grilleParametre->addWidget(new QLabel(QStringLiteral("Nom"), parametre), 0, 0);
-  grilleParametre->addWidget(new QLabel(QStringLiteral("Unité"), parametre), 0, 1);
-  grilleParametre->addWidget(new QLabel(QStringLiteral("Valeur"), parametre), 0, 2);
-  grilleParametre->addWidget(EditNom, 1, 0);
-  grilleParametre->addWidget(EditUnite, 1, 1);
-  grilleParametre->addWidget(EditValeur, 1, 2);
-
-  auto* commentaire = new QGroupBox(QStringLiteral("Commentaire"), entrees);
-  EditTitre = new QLineEdit(commentaire);
-  EditTitre->setMaxLength(LongueurCommentaireMaxi);
-  (new QVBoxLayout(commentaire))->addWidget(EditTitre);
+  const TBoitesTextes textes = CreeBoitesTextes(entrees);
+  QGroupBox* parametre = textes.parametre;
+  QGroupBox* commentaire = textes.commentaire;
+  EditNom = textes.nom;
+  EditUnite = textes.unite;
+  EditValeur = textes.valeur;
+  EditTitre = textes.titre;
 
   BlancLbl = new QLabel(entrees);
   ZeroBtn = new QPushButton(QStringLiteral("Zéro"), entrees);
@@ -306,13 +232,7 @@ QWidget* TCinetiqueDlg::CreeResultats() {
 }
 
 void TCinetiqueDlg::CreeControles() {
-  auto* trace = new TTraceCinetique(this);
-  cache_ = std::make_unique<TGrapheEnCache>(trace->font());
-  trace->OnPaint = [this](QPainter& peintre, const QRect& cadre, const QRect& zone) {
-    graphe_.cadre = RectDe(cadre);
-    cache_->Peint(graphe_, peintre, RectDe(zone));
-  };
-  Trace = trace;
+  Trace = new TZoneTrace(graphe_, QSize(LargeurTraceMini, HauteurTraceMini), this);
 
   DemarrerBtn = new QPushButton(QStringLiteral("Démarrer"), this);
   DemarrerBtn->setDefault(true);
@@ -715,19 +635,11 @@ void TCinetiqueDlg::ImageBtnClick() {
 }
 
 bool TCinetiqueDlg::ImprimeSur(QPrinter& imprimante) {
-  QPainter peintre;
-  if (!peintre.begin(&imprimante)) {
-    Signale(QStringLiteral("Impression impossible : l'imprimante n'a pas pu commencer la page."));
-    return false;
-  }
-  const QSize page = imprimante.pageLayout().paintRectPixels(imprimante.resolution()).size();
-  const double echelle = std::max(1.0, page.height() / HauteurLogiquePage);
-  peintre.scale(echelle, echelle);
-  const QRect logique(0, 0, static_cast<int>(page.width() / echelle),
-                      static_cast<int>(page.height() / echelle));
-  const QString legende = QStringLiteral("Cinétique à %1 nm").arg(suivi_.Serie().Lambda());
-  DessinePage(graphe_, peintre, logique, legende, EditTitre->text());
-  return peintre.end();
+  if (ImprimeGraphe(graphe_, imprimante, QStringLiteral("Cinétique à %1 nm").arg(suivi_.Serie().Lambda()),
+                    EditTitre->text()))
+    return true;
+  Signale(QString::fromUtf8(kImpressionImpossible));
+  return false;
 }
 
 void TCinetiqueDlg::ImprimerBtnClick() {

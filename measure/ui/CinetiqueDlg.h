@@ -27,7 +27,6 @@
 #include "measure/ui/PiloteDialogue.h"
 
 class QPrinter;
-class TGrapheEnCache;
 
 // Beyond this time the plot's time axis is in minutes.
 inline constexpr double kSecondesAvantMinutes = 600;
@@ -151,7 +150,6 @@ class TCinetiqueDlg : public TDialogueMesure {
   QTimer minuteurLecture_;
   QTimer minuteurReponse_;
   Tgraphe graphe_;
-  std::unique_ptr<TGrapheEnCache> cache_;
   int pas_ = 1;           // every pas_-th reading has a point slot
   bool minutes_ = false;  // time axis in minutes
   QString message_;       // the last run's end, a refused blank...

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <utility>
 
+#include "export/ChoixSorties.h"
 #include "export/FichierEtalonnage.h"
 #include "export/ImageSpectre.h"
 #include "graph/GrapheEnCache.h"
@@ -27,6 +28,7 @@
 #include "graph/TexteMesurial.h"
 #include "measure/Affichage.h"
 #include "measure/Tables.h"
+#include "measure/ui/ZoneTrace.h"
 
 namespace {
 
@@ -41,15 +43,12 @@ constexpr int kPointsCroix = 1 + 4 * kPointsBras;
 constexpr double kPasCroix = 0.006;
 // The axes go this much beyond the highest concentration and absorbance.
 constexpr double kMargeAxes = 1.1;
-// A printed page is drawn at about this many device pixels high.
-constexpr double kHauteurLogiquePage = 900;
 constexpr int kLargeurTrace = 360;
 constexpr int kLargeurTableaux = 440;
 constexpr int kEspaceChamps = 24;
 constexpr int kHauteurTrace = 260;
 
 constexpr char kFiltreEtalonnage[] = "Étalonnage CSV (*.csv)";
-constexpr char kFiltreImages[] = "Image PNG (*.png);;Image SVG (*.svg);;Document PDF (*.pdf)";
 
 // A concentration or absorbance as typed: "." or "," as decimal point.
 std::optional<double> LitNombre(QString texte) {
@@ -87,24 +86,6 @@ void ChoisitLigne(QTableWidget* table, int ligne) {
   if (ligne >= 0 && ligne < table->rowCount()) table->selectRow(ligne);
 }
 
-class TTraceEtalonnage : public QWidget {
- public:
-  TTraceEtalonnage(Tgraphe& graphe, QWidget* parent) : QWidget(parent), graphe_(graphe), cache_(font()) {
-    setMinimumSize(kLargeurTrace, kHauteurTrace);
-  }
-
- protected:
-  void paintEvent(QPaintEvent* evenement) override {
-    QPainter peintre(this);
-    graphe_.cadre = RectDe(rect());
-    cache_.Peint(graphe_, peintre, RectDe(evenement->rect()));
-  }
-
- private:
-  Tgraphe& graphe_;
-  TGrapheEnCache cache_;
-};
-
 }  // namespace
 
 TEtalonnageDlg::TEtalonnageDlg(TPilote& pilote, TVueBlanc blanc, std::function<TReglages()> reglages,
@@ -124,22 +105,17 @@ TEtalonnageDlg::TEtalonnageDlg(TPilote& pilote, TVueBlanc blanc, std::function<T
   };
   ChoisitFichier = [this](Choix choix, const QString& dossier) -> QString {
     switch (choix) {
-      case Choix::Enregistrer: {
-        QString chemin = QFileDialog::getSaveFileName(this, QStringLiteral("Enregistrer l'étalonnage"),
-                                                      dossier, QString::fromUtf8(kFiltreEtalonnage));
-        if (!chemin.isEmpty() && QFileInfo(chemin).suffix().isEmpty()) chemin += QStringLiteral(".csv");
-        return chemin;
-      }
+      case Choix::Enregistrer:
+        return ChoisitEnregistrement(this, QStringLiteral("Enregistrer l'étalonnage"), dossier,
+                                     {kFiltreEtalonnage});
       case Choix::Ouvrir:
         return QFileDialog::getOpenFileName(
             this, QStringLiteral("Ouvrir un étalonnage"), dossier,
             QString::fromUtf8(kFiltreEtalonnage) + QStringLiteral(";;Tous les fichiers (*)"));
-      case Choix::Image: {
-        QString chemin = QFileDialog::getSaveFileName(this, QStringLiteral("Image de l'étalonnage"), dossier,
-                                                      QString::fromUtf8(kFiltreImages));
-        if (!chemin.isEmpty() && QFileInfo(chemin).suffix().isEmpty()) chemin += QStringLiteral(".png");
-        return chemin;
-      }
+      case Choix::Image:
+        // The suffix follows the chosen filter: an SVG asked for is no PNG.
+        return ChoisitEnregistrement(this, QStringLiteral("Image de l'étalonnage"), dossier,
+                                     {kFiltrePng, kFiltreSvg, kFiltrePdf});
     }
     return {};
   };
@@ -264,7 +240,7 @@ QWidget* TEtalonnageDlg::CreeTableaux() {
   colonneEtalons->addLayout(modele);
   colonneEtalons->addWidget(DroiteLbl);
 
-  TraceBox = new TTraceEtalonnage(graphe_, this);
+  TraceBox = new TZoneTrace(graphe_, QSize(kLargeurTrace, kHauteurTrace), this);
 
   auto* inconnus = new QGroupBox(QStringLiteral("Inconnus"), this);
   InconnusTbl = new QTableWidget(0, 4, inconnus);
@@ -768,19 +744,11 @@ bool TEtalonnageDlg::EcritImageSous(const QString& chemin, QSize taille) {
 }
 
 bool TEtalonnageDlg::ImprimeSur(QPrinter& imprimante) {
-  QPainter peintre;
-  if (!peintre.begin(&imprimante)) {
-    Message(QStringLiteral("Impression impossible : l'imprimante n'a pas pu commencer la page."));
-    return false;
-  }
-  const QSize page = imprimante.pageLayout().paintRectPixels(imprimante.resolution()).size();
-  const double echelle = std::max(1.0, page.height() / kHauteurLogiquePage);
-  peintre.scale(echelle, echelle);
-  const QRect logique(0, 0, static_cast<int>(page.width() / echelle),
-                      static_cast<int>(page.height() / echelle));
-  DessinePage(graphe_, peintre, logique, QStringLiteral("Étalonnage à %1 nm").arg(suivi_.Lambda()),
-              DroiteLbl->text());
-  return peintre.end();
+  if (ImprimeGraphe(graphe_, imprimante, QStringLiteral("Étalonnage à %1 nm").arg(suivi_.Lambda()),
+                    DroiteLbl->text()))
+    return true;
+  Message(QString::fromUtf8(kImpressionImpossible));
+  return false;
 }
 
 void TEtalonnageDlg::VersMesurialClick() {

@@ -9,11 +9,11 @@
 #include <utility>
 
 #include "graph/TexteMesurial.h"
+#include "measure/ui/BoitesTextes.h"
 
 namespace {
 constexpr int IncrementBornes = 10;
 // The graph's comment line is a short string.
-constexpr qsizetype LongueurCommentaireMaxi = 255;
 
 void Reflete(QSpinBox* spin, const TBorne& borne, bool modifiable) {
   const QSignalBlocker bloque(spin);
@@ -47,22 +47,13 @@ TSpectreDlg::TSpectreDlg(TPilote& pilote, TVueSpectre graphe, TVueSpectroBalayag
 }
 
 void TSpectreDlg::CreeControles() {
-  auto* parametre = new QGroupBox(QStringLiteral("Paramètre"), this);
-  EditNom = new QLineEdit(parametre);
-  EditUnite = new QLineEdit(parametre);
-  EditValeur = new QLineEdit(parametre);
-  auto* grilleParametre = new QGridLayout(parametre);
-  grilleParametre->addWidget(new QLabel(QStringLiteral("Nom"), parametre), 0, 0);
-  grilleParametre->addWidget(new QLabel(QStringLiteral("Unité"), parametre), 0, 1);
-  grilleParametre->addWidget(new QLabel(QStringLiteral("Valeur"), parametre), 0, 2);
-  grilleParametre->addWidget(EditNom, 1, 0);
-  grilleParametre->addWidget(EditUnite, 1, 1);
-  grilleParametre->addWidget(EditValeur, 1, 2);
-
-  auto* commentaire = new QGroupBox(QStringLiteral("Commentaire"), this);
-  EditTitre = new QLineEdit(commentaire);
-  EditTitre->setMaxLength(LongueurCommentaireMaxi);
-  (new QVBoxLayout(commentaire))->addWidget(EditTitre);
+  const TBoitesTextes textes = CreeBoitesTextes(this);
+  QGroupBox* parametre = textes.parametre;
+  QGroupBox* commentaire = textes.commentaire;
+  EditNom = textes.nom;
+  EditUnite = textes.unite;
+  EditValeur = textes.valeur;
+  EditTitre = textes.titre;
 
   auto* bornes = new QGroupBox(QStringLiteral("Bornes du spectre en nm"), this);
   DebutSE = SpinBorne(bornes);
