@@ -71,6 +71,7 @@ Fenetres::Fenetres(TFormDDE::AfficheMessage messages)
   EtalonnageDlg->VersMesurial = [lien = Export.get()](SpectreExport mesure) {
     return lien->EnvoieMesure(std::move(mesure));
   };
+  EtalonnageDlg->LigneDeBaseFaite = [principale = SpectreMain.get()] { return principale->BlancFait; };
   EtalonnageDlg->LambdaMaxGraphe = [principale = SpectreMain.get()]() -> std::optional<int> {
     const Tgraphe& g = *principale->Graphe;
     if (g.modeTrace != mtCourbe) return std::nullopt;

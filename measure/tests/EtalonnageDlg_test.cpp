@@ -124,6 +124,14 @@ TEST(EtalonnageDlgTest, BlankLabelFollowsItsSource) {
   EXPECT_EQ(b.dlg->BlancLbl->text(), QStringLiteral("Blanc : aucun (absorbances brutes)"));
   b.ligneDeBase[520] = 0.03;
   b.ligneDeBase[600] = 0.02;
+  // A baseline kept from before the instrument was last identified is not
+  // the blank: the scan would not use it either.
+  bool faite = false;
+  b.dlg->LigneDeBaseFaite = [&faite] { return faite; };
+  b.dlg->FermerBtn->click();
+  Ouvre(*b.dlg);
+  EXPECT_EQ(b.dlg->BlancLbl->text(), QStringLiteral("Blanc : aucun (absorbances brutes)"));
+  faite = true;
   b.dlg->FermerBtn->click();
   Ouvre(*b.dlg);
   EXPECT_EQ(b.dlg->BlancLbl->text(), QStringLiteral("Blanc : ligne de base à 520 nm"));

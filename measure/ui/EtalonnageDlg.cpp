@@ -124,7 +124,8 @@ TEtalonnageDlg::TEtalonnageDlg(TPilote& pilote, TVueBlanc blanc, std::function<T
     return dialogue.exec() == QDialog::Accepted;
   };
 
-  suivi_.LigneDeBase = [this](int lambda) {
+  suivi_.LigneDeBase = [this](int lambda) -> std::optional<double> {
+    if (LigneDeBaseFaite && !LigneDeBaseFaite()) return std::nullopt;
     return BlancDeLigneDeBase(blanc_.Blanc, blanc_.BlancDebut, blanc_.BlancFin, lambda);
   };
   suivi_.Attente = [this](bool arme) {

@@ -51,6 +51,9 @@ class TEtalonnageDlg : public TDialogueMesure {
 
   // λmax of the spectrum on the main window's graph, when it shows one.
   std::function<std::optional<int>()> LambdaMaxGraphe;
+  // Whether the baseline was recorded since the instrument was identified:
+  // an older one is not used as the blank, as the scan does not use it.
+  std::function<bool()> LigneDeBaseFaite;
   // "Vers Mesurial": sends the standards; false when cancelled or failed.
   std::function<bool(SpectreExport)> VersMesurial;
   // The user's answers; tests replace them. A message with OK; a question
