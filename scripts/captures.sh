@@ -3,6 +3,10 @@
 #   docs/fenetre-principale.png  the main window once the instrument is identified
 #   docs/spectre-mesure.png      the same after a baseline and a scan of 350..750 nm
 #   docs/enregistrer-spectre.png the save dialog of "Enregistrer…" over that spectrum
+#   docs/cinetique.png           "Cinétique…" after a run on the simulator's reaction
+#   docs/etalonnage.png          "Étalonnage…" with four standards and two unknowns
+# The last two come from the end-to-end tests of those dialogs, which draw
+# them offscreen against the simulator's model (ZELOR_CAPTURES_DIALOGUES).
 # Builds nothing: build/default (or the folder ZELOR_CAPTURES_BUILD names) must
 # hold the program and the simulator
 # (./run.sh or cmake --build --preset default). Runs on its own virtual X
@@ -128,3 +132,11 @@ xdotool key Return
 attends "$attente_dialogue" test -s "$travail/maison/mesures/spectre-essai.jdx" || echoue "spectre non enregistré"
 
 xdotool key alt+q
+
+# The measurements at one wavelength, as their end-to-end tests leave them.
+for dialogue in cinetique etalonnage; do
+  ZELOR_CAPTURES_DIALOGUES=$PWD/docs QT_QPA_PLATFORM=offscreen \
+    "$bin/app/tests/app_${dialogue}_bout_en_bout_test" >"$travail/$dialogue.log" 2>&1 ||
+    echoue "capture de $dialogue : voir $travail/$dialogue.log"
+  echo "docs/$dialogue.png"
+done

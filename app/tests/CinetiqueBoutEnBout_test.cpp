@@ -59,6 +59,7 @@ TEST_F(CinetiqueBoutEnBout, LecturesAuRythmeDemandeEtConstanteDuSimulateur) {
         fini = QTest::qWaitFor([&] { return !d.Suivi().EnCours(); }, DelaiMesureMs);
         d.AjusterBtn->click();
         enregistre = d.EnregistreSous(chemin);
+        CaptureDialogue(d, "cinetique.png");
         d.CloseBtn->click();
       });
   ASSERT_TRUE(fini);

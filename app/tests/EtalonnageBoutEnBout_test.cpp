@@ -103,6 +103,7 @@ TEST_F(EtalonnageBoutEnBout, EtalonsEtInconnusSuiventLeModele) {
           d.AjouterInconnuBtn->click();
           MesureA(d, d.InconnusTbl, d.MesurerInconnuBtn, static_cast<int>(i), inconnus[i]);
         }
+        CaptureDialogue(d, "etalonnage.png");
         d.FermerBtn->click();
       });
   EXPECT_TRUE(messages.empty()) << messages.front().toStdString();

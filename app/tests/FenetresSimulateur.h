@@ -42,6 +42,15 @@ class SurAffichage : public QObject {
   bool uneFois_;
 };
 
+// The dialog as it stands, into the folder ZELOR_CAPTURES_DIALOGUES names
+// (scripts/captures.sh takes the guide's pictures this way); nothing without it.
+inline void CaptureDialogue(QWidget& dialogue, const char* nom) {
+  const QString dossier = qEnvironmentVariable("ZELOR_CAPTURES_DIALOGUES");
+  if (dossier.isEmpty()) return;
+  const QString chemin = dossier + QLatin1Char('/') + QLatin1String(nom);
+  EXPECT_TRUE(dialogue.grab().save(chemin)) << chemin.toStdString();
+}
+
 class FenetresSimulateur : public ::testing::Test {
  protected:
   // Longest a measurement may take here before the test gives up on it.

@@ -216,18 +216,26 @@ QWidget* TCinetiqueDlg::CreeResultats() {
   AjustementLbl = new QLabel(resultats);
   AjustementLbl->setWordWrap(true);
   AjustementLbl->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  PenteLbl->setWordWrap(true);
+  // The fit's two lines keep their room before any fit is made: the dialog
+  // does not grow when the text comes.
+  AjustementLbl->setMinimumHeight(2 * AjustementLbl->fontMetrics().lineSpacing());
+  // Each result on its own line under its controls: k with its error, t½,
+  // A0, A∞ and the RMS do not fit beside a button.
   auto* fenetre = new QHBoxLayout;
   fenetre->addWidget(new QLabel(QStringLiteral("Pente de"), resultats));
   fenetre->addWidget(T1SE);
   fenetre->addWidget(new QLabel(QStringLiteral("à"), resultats));
   fenetre->addWidget(T2SE);
-  fenetre->addWidget(PenteLbl, 1);
+  fenetre->addStretch(1);
   auto* ajustement = new QHBoxLayout;
   ajustement->addWidget(AjusterBtn);
-  ajustement->addWidget(AjustementLbl, 1);
+  ajustement->addStretch(1);
   auto* pile = new QVBoxLayout(resultats);
   pile->addLayout(fenetre);
+  pile->addWidget(PenteLbl);
   pile->addLayout(ajustement);
+  pile->addWidget(AjustementLbl);
   return resultats;
 }
 
@@ -540,7 +548,7 @@ void TCinetiqueDlg::AjusterBtnClick() {
     AjustementLbl->setText(QString::fromStdString(fit.erreur));
     return;
   }
-  AjustementLbl->setText(QStringLiteral("k = %1 s⁻¹ ± %2, t½ = %3 s, A0 = %4, A∞ = %5, RMS = %6")
+  AjustementLbl->setText(QStringLiteral("k = %1 s⁻¹ ± %2, t½ = %3 s\nA0 = %4, A∞ = %5, RMS = %6")
                              .arg(Significatif(fit.k), Significatif(fit.ecartTypeK),
                                   Significatif(fit.demiVie), Significatif(fit.a0), Significatif(fit.aInfini),
                                   Significatif(fit.rmsResidus)));

@@ -44,9 +44,11 @@ constexpr double kPasCroix = 0.006;
 // The axes go this much beyond the highest concentration and absorbance.
 constexpr double kMargeAxes = 1.1;
 constexpr int kLargeurTrace = 360;
-constexpr int kLargeurTableaux = 440;
+constexpr int kLargeurTableaux = 520;
 constexpr int kEspaceChamps = 24;
 constexpr int kHauteurTrace = 260;
+// Room for five rows and the header in each table.
+constexpr int kHauteurTableaux = 170;
 
 constexpr char kFiltreEtalonnage[] = "Étalonnage CSV (*.csv)";
 
@@ -264,6 +266,7 @@ QWidget* TEtalonnageDlg::CreeTableaux() {
     t->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     t->horizontalHeader()->setStretchLastSection(true);
     t->verticalHeader()->setVisible(true);
+    t->setMinimumHeight(kHauteurTableaux);
   }
   auto* gauche = new QSplitter(Qt::Vertical, this);
   gauche->setMinimumWidth(kLargeurTableaux);
