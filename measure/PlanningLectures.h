@@ -4,6 +4,8 @@
 // squeezing the following readings to catch up.
 #pragma once
 
+#include <cstddef>
+
 // A reading that starts at most this long after its planned time is on time:
 // the timers' grain, which must not shift the grid.
 inline constexpr double kRetardTolereS = 0.020;
@@ -15,6 +17,10 @@ inline constexpr double kIntervalleMaxiS = 3600;
 // Time the line takes to carry `octets` characters at `baud` (start bit,
 // data bits, parity bit when there is one, stop bits), in seconds.
 double DureeTransmission(int baud, int bitsDonnees, bool parite, int bitsStop, int octets);
+
+// Time one absorbance reading takes on the line: the request and its echo,
+// then the value, its check character and the end of line.
+double DureeEchangeLecture(int baud, int bitsDonnees, bool parite, int bitsStop, std::size_t longueurRequete);
 
 class TPlanningLectures {
  public:

@@ -3,17 +3,8 @@
 #include "measure/Affichage.h"
 
 namespace {
-// What a reading reply adds to the request and its echo: the value, the
-// check character and the end of line.
-constexpr int OctetsValeurReponse = 10;
 constexpr char TexteManquante[] = "manquante";
 }  // namespace
-
-double DureeEchangeLecture(int baud, int bitsDonnees, bool parite, int bitsStop,
-                           std::size_t longueurRequete) {
-  const auto octets = static_cast<int>(2 * longueurRequete) + OctetsValeurReponse;
-  return DureeTransmission(baud, bitsDonnees, parite, bitsStop, octets);
-}
 
 TSuiviCinetique::TSuiviCinetique(TPilote& pilote) : pilote_(pilote), lecteur_(pilote) {
   lecteur_.SurPositionne = [this] { Positionne(); };

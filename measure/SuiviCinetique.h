@@ -17,10 +17,6 @@
 #include "measure/LectureLambda.h"
 #include "measure/PlanningLectures.h"
 
-// Time one reading takes on the line: the request and its echo, then the
-// value, its check character and the end of line.
-double DureeEchangeLecture(int baud, int bitsDonnees, bool parite, int bitsStop, std::size_t longueurRequete);
-
 struct TParametresCinetique {
   int lambda = 0;
   double intervalle = 1;        // s

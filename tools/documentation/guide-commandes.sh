@@ -42,7 +42,8 @@ while IFS= read -r ligne; do
     option=${mot%%=*}
     # --help is what gives the list itself.
     [ "$option" = --help ] && continue
-    if ! grep -qE -- "(^|[][ ,])${option}([][ ,=]|$)" <<<"$aide"; then
+    # Listed alone or among alternatives: "[--brut]", "(--duree S | --nombre K)".
+    if ! grep -qE -- "(^|[][ ,(|])${option}([][ ,=)|]|$)" <<<"$aide"; then
       echo "  option inconnue de $programme : $option" >&2
       erreurs=$((erreurs + 1))
     fi

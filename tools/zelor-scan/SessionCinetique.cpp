@@ -18,9 +18,6 @@
 
 namespace {
 
-// What a reading reply adds to the request and its echo: the value, the
-// check character and the end of line.
-constexpr int OctetsValeurReponse = 10;
 constexpr double NanosecondesParSeconde = 1e9;
 constexpr double MillisecondesParSeconde = 1000;
 const QString PasDeReponse = QStringLiteral("pas de réponse");
@@ -74,9 +71,8 @@ void TSessionScan::PatienteJusqua(const QElapsedTimer& horloge, double instant) 
 }
 
 void TSessionScan::LecturesCinetique(TCinetique& serie, QStringList& manques) {
-  const auto octets = static_cast<int>(2 * spectro_.GetAbs.size()) + OctetsValeurReponse;
-  const double echange = DureeTransmission(spectro_.Baud, spectro_.DataBits, spectro_.Parity != TParite::Aucune,
-                                           spectro_.StopBits, octets);
+  const double echange = DureeEchangeLecture(spectro_.Baud, spectro_.DataBits, spectro_.Parity != TParite::Aucune,
+                                             spectro_.StopBits, spectro_.GetAbs.size());
   TPlanningLectures planning(demande_.intervalle, echange);
   if (planning.IntervalleTropCourt() && Remarque) {
     Remarque(QStringLiteral("intervalle de %1 s plus court qu'une lecture sur la liaison (%2 s) : "
