@@ -27,6 +27,8 @@ readonly AttenteIdentification=90
 readonly AttenteDialogue=30
 readonly AttenteMesure=240
 readonly AttenteMesurial=60
+# Seconds a kinetics run at one reading a second goes before it is stopped.
+readonly DureeCinetique=5
 readonly AttenteFin=60
 
 travail=$(mktemp -d /tmp/zelor-wine-XXXXXX)
@@ -151,6 +153,32 @@ cmp "$travail/windows-sans-entete.txt" "$travail/linux-sans-entete.txt" ||
 head -n 1 "$recu/export-1.txt" | grep -q 'Programme Zelor\\zelor.exe' || echoue "ligne 1 : $(head -n 1 "$recu/export-1.txt")"
 head -n 2 "$recu/export-1.txt" | tail -n 1 | grep -q '^Spectre Zelor ' || echoue "ligne 2 de l'export"
 
+# A short kinetics run at 420 nm, stopped by the user, then sent to Mesurial
+# in its own two columns (time in s, absorbance); "Étalonnage…" opens and
+# closes.
+xdotool key alt+n
+attends "$AttenteDialogue" fenetre_ouverte "^Cinétique$" || echoue "pas de fenêtre Cinétique"
+sleep 0.5
+xdotool key alt+l ctrl+a && xdotool type 420 && xdotool key Return
+sleep "$DureeCinetique"
+xdotool key alt+a
+# "Arrêter" greys out under the focus: a key typed before the focus has
+# moved on is lost under Wine, as it would be for a user that quick.
+sleep 1
+exporte 3 "CLIP|ADD"
+[ "$(sed -n 4p "$recu/export-3.txt" | tr -d '\r')" = "$(printf 't\tA')" ] ||
+  echoue "cinétique : colonnes $(sed -n 4p "$recu/export-3.txt")"
+[ "$(sed -n 5p "$recu/export-3.txt" | tr -d '\r')" = "$(printf 's\t')" ] ||
+  echoue "cinétique : unités $(sed -n 5p "$recu/export-3.txt")"
+[ "$(grep -c $'^[-0-9,E]*\t[-0-9,E]*\r$' "$recu/export-3.txt")" -ge 2 ] ||
+  echoue "cinétique : moins de deux lectures envoyées ($(cat "$recu/export-3.txt"))"
+xdotool key Escape
+attends "$AttenteDialogue" fenetre_fermee "^Cinétique$" || echoue "Cinétique ne se ferme pas"
+xdotool key alt+l
+attends "$AttenteDialogue" fenetre_ouverte "^Étalonnage$" || echoue "pas de fenêtre Étalonnage"
+xdotool key Escape
+attends "$AttenteDialogue" fenetre_fermee "^Étalonnage$" || echoue "Étalonnage ne se ferme pas"
+
 # Commands of the stand-in to the program: FOCUS is acknowledged; an unknown
 # function shows its message and is acknowledged once the box is closed.
 envoie FOCUS | grep -q "FACK" || echoue "FOCUS non acquitté"
@@ -175,6 +203,7 @@ xdotool key alt+q
 attends "$AttenteFin" processus_fini "$zelor" || echoue "le programme ne se ferme pas"
 [ -s "$programme/zelor.TRC" ] || echoue "pas de zelor.TRC"
 grep -q "RPS" "$programme/zelor.TRC" || echoue "zelor.TRC ne contient pas l'échange d'identification"
+grep -q "GTO420" "$programme/zelor.TRC" || echoue "la cinétique n'est pas allée à 420 nm (zelor.TRC)"
 grep -qi "BlancDebut" "$programme/zelor.INI" || echoue "configuration non écrite à la sortie"
 
 # A first copy killed leaves no marker: the next start is a first copy.

@@ -173,7 +173,9 @@ QWidget* TCinetiqueDlg::CreeEntrees() {
   groupe->addButton(DureeRB);
   groupe->addButton(NombreRB);
   auto* grille = new QGridLayout(mesure);
-  grille->addWidget(new QLabel(QStringLiteral("Longueur d'onde"), mesure), 0, 0);
+  auto* lambdaLbl = new QLabel(QStringLiteral("&Longueur d'onde"), mesure);
+  lambdaLbl->setBuddy(LambdaSE);
+  grille->addWidget(lambdaLbl, 0, 0);
   grille->addWidget(LambdaSE, 0, 1);
   grille->addWidget(new QLabel(QStringLiteral("Intervalle"), mesure), 1, 0);
   grille->addWidget(IntervalleSE, 1, 1);
@@ -191,7 +193,7 @@ QWidget* TCinetiqueDlg::CreeEntrees() {
   EditTitre = textes.titre;
 
   BlancLbl = new QLabel(entrees);
-  ZeroBtn = new QPushButton(QStringLiteral("Zéro"), entrees);
+  ZeroBtn = new QPushButton(QStringLiteral("&Zéro"), entrees);
   auto* blanc = new QHBoxLayout;
   blanc->addWidget(BlancLbl, 1);
   blanc->addWidget(ZeroBtn);
@@ -212,7 +214,7 @@ QWidget* TCinetiqueDlg::CreeResultats() {
   T2SE = SpinTemps(resultats);
   PenteLbl = new QLabel(resultats);
   PenteLbl->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  AjusterBtn = new QPushButton(QStringLiteral("Ajuster (premier ordre)"), resultats);
+  AjusterBtn = new QPushButton(QStringLiteral("A&juster (premier ordre)"), resultats);
   AjustementLbl = new QLabel(resultats);
   AjustementLbl->setWordWrap(true);
   AjustementLbl->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -242,16 +244,16 @@ QWidget* TCinetiqueDlg::CreeResultats() {
 void TCinetiqueDlg::CreeControles() {
   Trace = new TZoneTrace(graphe_, QSize(LargeurTraceMini, HauteurTraceMini), this);
 
-  DemarrerBtn = new QPushButton(QStringLiteral("Démarrer"), this);
+  DemarrerBtn = new QPushButton(QStringLiteral("&Démarrer"), this);
   DemarrerBtn->setDefault(true);
-  ArreterBtn = new QPushButton(QStringLiteral("Arrêter"), this);
+  ArreterBtn = new QPushButton(QStringLiteral("&Arrêter"), this);
   StatutLbl = new QLabel(this);
   StatutLbl->setWordWrap(true);
-  EnregistrerBtn = new QPushButton(QStringLiteral("Enregistrer…"), this);
-  MesurialBtn = new QPushButton(QStringLiteral("Vers Mesurial"), this);
-  ImageBtn = new QPushButton(QStringLiteral("Image…"), this);
-  ImprimerBtn = new QPushButton(QStringLiteral("Imprimer…"), this);
-  CloseBtn = new QPushButton(QStringLiteral("Fermer"), this);
+  EnregistrerBtn = new QPushButton(QStringLiteral("&Enregistrer…"), this);
+  MesurialBtn = new QPushButton(QStringLiteral("&Vers Mesurial"), this);
+  ImageBtn = new QPushButton(QStringLiteral("&Image…"), this);
+  ImprimerBtn = new QPushButton(QStringLiteral("Im&primer…"), this);
+  CloseBtn = new QPushButton(QStringLiteral("&Fermer"), this);
   for (QPushButton* bouton : {ArreterBtn, EnregistrerBtn, MesurialBtn, ImageBtn, ImprimerBtn, CloseBtn}) {
     bouton->setAutoDefault(false);
   }

@@ -160,7 +160,7 @@ void TEtalonnageDlg::CreeControles() {
   // A new wavelength may clear the absorbances: it counts once typed.
   LambdaSE->setKeyboardTracking(false);
   BlancLbl = new QLabel(this);
-  ZeroBtn = new QPushButton(QStringLiteral("Zéro"), this);
+  ZeroBtn = new QPushButton(QStringLiteral("&Zéro"), this);
   LecturesSE = new QSpinBox(this);
   LecturesSE->setRange(1, kLecturesParMesureMax);
   LecturesSE->setValue(kLecturesParMesureDefaut);
@@ -192,13 +192,13 @@ void TEtalonnageDlg::CreeControles() {
   haut->addLayout(ligneMesure);
 
   StatutLbl = new QLabel(this);
-  EnregistrerBtn = new QPushButton(QStringLiteral("Enregistrer l'étalonnage"), this);
-  OuvrirBtn = new QPushButton(QStringLiteral("Ouvrir un étalonnage"), this);
-  MesurialBtn = new QPushButton(QStringLiteral("Vers Mesurial"), this);
-  ImageBtn = new QPushButton(QStringLiteral("Image…"), this);
-  ImprimerBtn = new QPushButton(QStringLiteral("Imprimer…"), this);
-  StopBtn = new QPushButton(QStringLiteral("Stop"), this);
-  FermerBtn = new QPushButton(QStringLiteral("Fermer"), this);
+  EnregistrerBtn = new QPushButton(QStringLiteral("&Enregistrer l'étalonnage"), this);
+  OuvrirBtn = new QPushButton(QStringLiteral("&Ouvrir un étalonnage"), this);
+  MesurialBtn = new QPushButton(QStringLiteral("&Vers Mesurial"), this);
+  ImageBtn = new QPushButton(QStringLiteral("&Image…"), this);
+  ImprimerBtn = new QPushButton(QStringLiteral("Im&primer…"), this);
+  StopBtn = new QPushButton(QStringLiteral("&Stop"), this);
+  FermerBtn = new QPushButton(QStringLiteral("&Fermer"), this);
   auto* bas = new QHBoxLayout;
   for (QPushButton* b : {EnregistrerBtn, OuvrirBtn, MesurialBtn, ImageBtn, ImprimerBtn}) bas->addWidget(b);
   bas->addStretch();
