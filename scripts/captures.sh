@@ -20,7 +20,7 @@ cd "$(dirname "$0")/.."
 bin=${ZELOR_CAPTURES_BUILD:-build/default}
 app=$bin/app/zelor
 sim=$bin/tools/zelor-sim/zelor-sim
-ecran="1100x700x24"
+ecran="1366x768x24"
 # Seconds allowed for each step: the program to identify the instrument, a
 # dialog to open, the baseline and the scan to finish.
 attente_identification=30
