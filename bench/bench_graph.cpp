@@ -320,13 +320,16 @@ int main(int argc, char** argv) {
   const double affichagePair = rapporteur.temps["BM_QCustomPlotAffichage"];
   const double directPair = rapporteur.temps["BM_QCustomPlotPointEnDirect"];
   if (replotPair <= 0 || affichagePair <= 0 || directPair <= 0) return 1;
-  // Its figures leave out the laying of its buffers on the window, which the
-  // program's include: the comparison leans its way.
+  // Like against like: the program's full repaint ends with the picture in
+  // the frame, QCustomPlot's replot with it in its own buffers, which its
+  // paint event then lays on the frame. The replot alone is printed beside.
   std::printf(
       "QCustomPlot: full replot %.1f us (and %.1f us to lay it on the frame), live update of one "
       "point %.1f us; the program: full repaint %.1f us, new point %.1f us\n",
       replotPair / 1e3, affichagePair / 1e3, directPair / 1e3, repaint / 1e3, point / 1e3);
-  std::printf("ratio graph_repaint_vs_qcustomplot %.2f goal <=%.2f\n", repaint / replotPair,
+  std::printf("full repaint against QCustomPlot's replot alone, its buffers not laid on the frame: %.2f\n",
+              repaint / replotPair);
+  std::printf("ratio graph_repaint_vs_qcustomplot %.2f goal <=%.2f\n", repaint / (replotPair + affichagePair),
               RatioRepaintPairVise);
   std::printf("ratio graph_new_point_vs_qcustomplot %.3f goal <=%.2f\n", point / directPair,
               RatioPointPairVise);

@@ -144,7 +144,10 @@ void TSimulateur::Envoie(TInstant maintenant) {
     e.envoyes += ecrits;
     octetsEnvoyes_ += static_cast<std::uint64_t>(ecrits);
     const THorloge::duration duree = dureeOctet_ * static_cast<THorloge::rep>(ecrits);
-    ligneLibre_ = std::max(ligneLibre_, maintenant - duree) + duree;
+    // The line keeps its own clock through a reply, as a UART does: a late
+    // wake-up sends what was due at once, and the bytes after it are not
+    // pushed back by the lateness.
+    ligneLibre_ += duree;
     if (options_.tranche > 0) ligneLibre_ = std::max(ligneLibre_, maintenant) + kPauseTranche;
     if (e.envoyes == e.octets.size()) FinEnvoi("");
   }
