@@ -30,17 +30,6 @@ class EtalonnageBoutEnBout : public FenetresSimulateur {
     DemarreSur(PortDeTest, regle);
   }
 
-  void Blanc(int debut, int fin) {
-    TBlancDlg& d = *fenetres->BlancDlg;
-    Execute(
-        d, [&] { Principale().BlancBtnClick(); },
-        [&] {
-          d.DebutSE->setValue(debut);
-          d.FinSE->setValue(fin);
-          d.OKBtn->click();
-        });
-  }
-
   // A control line goes on the program's own line, before the requests that
   // follow it. On a line already gone it changes nothing: the program's own
   // next request meets the failure.

@@ -124,6 +124,18 @@ class FenetresSimulateur : public ::testing::Test {
     ouvre();
   }
 
+  // The baseline recorded through "Blanc" between the bounds.
+  void Blanc(int debut, int fin) {
+    TBlancDlg& d = *fenetres->BlancDlg;
+    Execute(
+        d, [&] { Principale().BlancBtnClick(); },
+        [&] {
+          d.DebutSE->setValue(debut);
+          d.FinSE->setValue(fin);
+          d.OKBtn->click();
+        });
+  }
+
   QTemporaryDir dossier;
   TSimOptions options;
   // Settings of the configuration for the test, applied before the windows exist.

@@ -48,17 +48,6 @@ class BoutEnBout : public FenetresSimulateur {
 
   const Tgraphe& Graphe() { return *Principale().Graphe; }
 
-  void Blanc(int debut, int fin) {
-    TBlancDlg& d = *fenetres->BlancDlg;
-    Execute(
-        d, [&] { Principale().BlancBtnClick(); },
-        [&] {
-          d.DebutSE->setValue(debut);
-          d.FinSE->setValue(fin);
-          d.OKBtn->click();
-        });
-  }
-
   // Scans; `pendant` runs on every new point until it returns true.
   void Balaye(int debut, int fin, const std::function<bool(TSpectreDlg&)>& pendant = {}) {
     TSpectreDlg& d = *fenetres->SpectreDlg;
