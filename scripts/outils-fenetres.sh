@@ -13,3 +13,5 @@ attends() {
 
 fenetre_ouverte() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 fenetre_fermee() { ! fenetre_ouverte "$1"; }
+# The window with the keyboard focus is the one named $1 (a regular expression).
+fenetre_active() { xdotool getactivewindow getwindowname 2>/dev/null | grep -qE "$1"; }

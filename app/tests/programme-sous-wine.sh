@@ -174,6 +174,8 @@ exporte 3 "CLIP|ADD"
   echoue "cinétique : moins de deux lectures envoyées ($(cat "$recu/export-3.txt"))"
 xdotool key Escape
 attends "$AttenteDialogue" fenetre_fermee "^Cinétique$" || echoue "Cinétique ne se ferme pas"
+# A key typed before the main window has the focus back would be lost.
+attends "$AttenteDialogue" fenetre_active "Version:" || echoue "fenêtre principale pas active après Cinétique"
 xdotool key alt+l
 attends "$AttenteDialogue" fenetre_ouverte "^Étalonnage$" || echoue "pas de fenêtre Étalonnage"
 xdotool key Escape
