@@ -46,6 +46,9 @@ constexpr int BaudLent = 1200;
 constexpr int LectureBoiteMs = 1500;
 // A time limit (in units of about a second) longer than the test waits.
 constexpr uint16_t TimeOutPlusLongQueLeTest = 150;
+// A time limit no reply of an answering instrument reaches, even on a loaded
+// machine.
+constexpr uint16_t TimeOutAppareilRepond = 20;
 
 // Posts `poste` from inside the first wait that `attend` reports, and
 // remembers that it did.
@@ -183,6 +186,12 @@ TEST_F(SaisiePendantAttente, OKDuBlancPendantLeChangementDAffichage) {
 
 TEST_F(SaisiePendantAttente, AllerAPendantLeChangementDAffichage) {
   Demarre({});
+  // The instrument answers here: limits a loaded machine cannot run out
+  // of, so that every reply is taken by the request it answers. A reply
+  // come after its limit would be taken by the next one (a late reading
+  // of the start wavelength, a late acknowledgement for the move's).
+  Spectro().TimeOutTxt = TimeOutAppareilRepond;
+  Spectro().TimeOutCtrl = TimeOutAppareilRepond;
   TCommandeDlg& d = *fenetres->CommandeDlg;
   bool clicPendantAttente = false;
   bool arrive = false;
